@@ -1,0 +1,8 @@
+#include "platform/QeltRes.h"
+
+#include <QSysInfo>
+
+QString GetOsInfo()
+{
+    return QSysInfo::prettyProductName();
+}
