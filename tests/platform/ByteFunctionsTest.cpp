@@ -21,7 +21,7 @@ TEST(ByteFunctions, MidBCutsByBytes)
         {3, 2, QStringLiteral("駅")},
         {5, 2, QStringLiteral("Cｱ")},
         {7, 2, QStringLiteral("前")},
-        {8, 2, QStringLiteral("・")},   // the trail byte alone is no character
+        {8, 2, QStringLiteral("O")},    // the trail byte 0x4F of 前 alone reads as "O"
         {9, 2, QString()},              // past the end
         {0, 2, QString()},
         {2, 2, QStringLiteral("B・")},  // splits 駅: lead byte alone
