@@ -56,7 +56,8 @@ TEST(Cp932, EveryDoubleByteCodeRoundTrips)
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F)
                 continue;
-            const QByteArray pair{char(lead), char(trail)};
+            QByteArray pair;
+            pair.append(char(lead)).append(char(trail));
             const QString s = Cp932::decode(pair);
             if (s == QStringLiteral("・") && pair != QByteArray("\x81\x45"))
                 continue;
