@@ -1,0 +1,62 @@
+#pragma once
+// The fare display panel: borderless, 523 x 240, its background the panel picture,
+// with the six fare digits, the ticket-number row and the vertical stop-name display.
+#include <QImage>
+#include <QWidget>
+#include <array>
+
+#include "settings/ConsoleSettings.h"
+
+class ChimeiCtl_B;
+class M_Degit;
+class QLabel;
+class QTimer;
+class ScrollClock;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 523;
+    static constexpr int kHeight = 240;
+
+    explicit Form1(QWidget* parent = nullptr, ScrollClock* scrollClock = nullptr);
+
+    std::array<M_Degit*, 7> Degit{};          // 1..6 fare digits; 0 hidden
+    std::array<QLabel*, 7> lblSeiriNum{};     // 1..6 ticket numbers; 0 hidden
+    std::array<M_Degit*, 2> TimeDegit{};      // hidden clock
+    ChimeiCtl_B* ChimeiCtl = nullptr;
+    QTimer* Timer1 = nullptr;
+    std::array<QImage, 3> imgRes;             // built-in pictures of the backlight modes
+
+    // The background picture; a smaller one shows from the top-left on grey.
+    const QImage& Picture() const { return picture_; }
+    void setPicture(const QImage& picture);
+
+    PanelPosition GetFormInfo() const;
+    void SetFormInfo(const PanelPosition& position);
+    // The window region belongs to the window and goes with it.
+    void DeleteRgn() {}
+    // Rounded-rectangle window region over the client area, corner ellipse 2 x 2.
+    void applyWindowRegion();
+
+    // What the clock tick shows for a time text "hh:mm:ss".
+    void Timer1_Timer(const QString& timeText);
+
+Q_SIGNALS:
+    void Degit_DblClick(int index);
+    // The panel has no close box; a close request goes to the console.
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QImage picture_;
+    // Manual drag where the window manager offers no system move.
+    bool dragging_ = false;
+    QPoint dragOffset_;
+};
