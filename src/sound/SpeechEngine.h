@@ -1,0 +1,18 @@
+#pragma once
+// A text-to-speech engine as the announcements use it.
+#include <QString>
+
+class QWidget;
+
+class SpeechEngine {
+public:
+    virtual ~SpeechEngine();
+    // Stops what is being spoken (and any synthesis still running).
+    virtual void stop() = 0;
+    // Speaks text; returns at once, a new speak cuts off the previous one.
+    virtual void speak(const QString& text) = 0;
+    // The query made right after speaking; true asks for an immediate stop.
+    virtual bool query() = 0;
+    // The voice adjustment dialog, modal over owner.
+    virtual void adjust(QWidget* owner, const QString& title) = 0;
+};

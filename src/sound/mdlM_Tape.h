@@ -1,0 +1,65 @@
+#pragma once
+// The route's announcements: the table loaded from <folder><route>tp.csv,
+// stepping through it with "送り"/"戻し", the before-announcement sounds and speech.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "sound/SpeechEngine.h"
+#include "sound/TapeItem.h"
+
+class SettingsStore;
+class mdlSndAPI;
+class QWidget;
+
+class TapeView {  // the console's grpM_Tape frame
+public:
+    virtual ~TapeView();
+    virtual void setTapeFrameEnabled(bool enabled) = 0;
+    virtual void setTapeCaption(const QString& caption) = 0;
+    virtual void setTapeButtonsEnabled(bool enabled) = 0;
+};
+
+class mdlM_Tape {
+public:
+    // engineFactory makes the speech engine at TapeInit (nullptr result = speech unavailable).
+    mdlM_Tape(const SettingsStore& settings, mdlSndAPI& snd, TapeView& view,
+              std::function<std::unique_ptr<SpeechEngine>()> engineFactory);
+    ~mdlM_Tape();
+
+    void TapeInit();
+    void TapeLoad(const QString& folder, const QString& route);  // folder with its trailing "/"
+    // done is called after the speak request (after a synchronous sound ends).
+    void TapeForward(std::function<void()> done);
+    void TapeRewind(std::function<void()> done);
+    void TapeSpeak(std::int32_t index);
+    std::int16_t TapeStepFlag(std::int32_t index) const;
+    std::int16_t TapeSoundFlag(std::int32_t index) const;
+    std::int32_t TapeCurrent() const { return current_; }
+    std::int32_t TapeCount() const { return count_; }
+    void TapeStopSpeech();
+    void TapeAdjust(QWidget* owner);
+    void TapeRelease();
+    bool SpeechAvailable() const { return speechAvailable_; }
+
+private:
+    QString flagSound(std::int16_t soundFlag) const;
+    void step(const QString& sound, const QString& slot, std::function<void()> done);
+    const TapeItem* item(std::int32_t index) const;
+
+    const SettingsStore& settings_;
+    mdlSndAPI& snd_;
+    TapeView& view_;
+    std::function<std::unique_ptr<SpeechEngine>()> engineFactory_;
+    std::unique_ptr<SpeechEngine> engine_;
+    std::vector<TapeItem> items_;  // entry n at items_[n - 1]
+    std::int32_t count_ = 0;
+    std::int32_t current_ = 0;
+    bool speechAvailable_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// True when path names an existing file.
+bool FileExists(const QString& path);
