@@ -1,0 +1,171 @@
+#include "app/Simulator.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "console/SequenceTimer.h"
+#include "console/frmCtl.h"
+#include "controls/digit/M_Degit.h"
+#include "controls/stopname/ChimeiCtl_B.h"
+#include "core/DataIo.h"
+#include "panel/Form1.h"
+#include "panel/ModelModule.h"
+#include "preview/SetPlgin.h"
+#include "settings/SetProp.h"
+#include "settings/SettingsStore.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIo.h"
+#include "sound/AudioEngine.h"
+#include "sound/OpenJTalkEngine.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
+
+Simulator::Simulator(Options options) : opt_(std::move(options))
+{
+    if (!opt_.sequenceTimer) {
+        ownTimer_ = std::make_unique<SequenceTimer>();
+        opt_.sequenceTimer = ownTimer_.get();
+    }
+    settings_ = std::make_unique<SettingsStore>();
+    data_ = std::make_unique<DataIo>();
+    audio_ = opt_.audio ? std::move(opt_.audio) : AudioEngine::openDefault();
+    snd_ = std::make_unique<mdlSndAPI>(opt_.modelName, *audio_);
+    panel_ = std::make_unique<Form1>(nullptr, opt_.scrollClock);
+    QObject::connect(panel_.get(), &Form1::Degit_DblClick, panel_.get(), [this](int i) { Degit_DblClick(i); });
+    QObject::connect(panel_.get(), &Form1::closeRequested, panel_.get(), [this] { console().close(); });
+
+    IniHost host;
+    host.GetCtrlDataInfo = [this] { return console().GetCtrlDataInfo(); };
+    host.SetCtrlDataInfo = [this](const ConsoleSettings& s) { console().SetCtrlDataInfo(s); };
+    host.GetFormInfo = [this] { return panel_->GetFormInfo(); };
+    host.SetFormInfo = [this](const PanelPosition& p) { panel_->SetFormInfo(p); };
+    for (int i = 0; i < 6; ++i)
+        host.Degit[std::size_t(i)] = panel_->Degit[std::size_t(i + 1)];
+    host.TimeDegit = panel_->TimeDegit;
+    host.ChimeiCtl = panel_->ChimeiCtl;
+    host.reapplyBacklight = [this] { console().Option4_Click(console().backlightIndex()); };
+    host.SetPlgin = [this](const QString& path) { SetPlgin(path); };
+    host.SetProp = [this] { SetProp(); };
+    host.messageParent = panel_.get();
+    ini_ = std::make_unique<mdlIniIo>(*settings_, std::move(host),
+                                      mdlIniIo::settingsPath(opt_.settingsFolder, opt_.modelName));
+}
+
+Simulator::~Simulator()
+{
+    tape_.reset();
+    console_.reset();
+    options_.reset();
+}
+
+frmOption& Simulator::options()
+{
+    if (!options_) {
+        // No parent: disabling the panel and the console must not disable the dialog.
+        options_ = std::make_unique<frmOption>(*settings_);
+        options_->setSetProp([this] { SetProp(); });
+        options_->setPluginLoader([this](const QString& path) { return SetPlgin(path); });
+        options_->setCompanyListClearer([this] { console().Combo1->clear(); });
+    }
+    return *options_;
+}
+
+frmCtl& Simulator::console()
+{
+    if (!console_) {
+        frmCtl::Hooks hooks;
+        hooks.modelName = opt_.modelName;
+        hooks.showOptions = [this] { options().exec(); };
+        hooks.saveIni = [this] { SaveIni(); };
+        hooks.quit = opt_.quit ? opt_.quit : [] { QCoreApplication::quit(); };
+        console_ = std::make_unique<frmCtl>(*panel_, *data_, *settings_, *snd_, *opt_.sequenceTimer, hooks);
+        auto factory = opt_.speechFactory;
+        if (!factory) {
+            const QString folder = opt_.settingsFolder;
+            const QString model = opt_.modelName;
+            factory = [this, folder, model]() -> std::unique_ptr<SpeechEngine> {
+                return OpenJTalkEngine::create(*audio_, folder, model);
+            };
+        }
+        tape_ = std::make_unique<mdlM_Tape>(*settings_, *snd_, *console_, factory);
+        console_->setTape(tape_.get());
+        console_->Form_Load();
+    }
+    return *console_;
+}
+
+void Simulator::SetProp()
+{
+    SetPropTarget t;
+    for (int i = 0; i < 6; ++i) {
+        t.lblSeiriNum[std::size_t(i)] = panel_->lblSeiriNum[std::size_t(i + 1)];
+        t.Degit[std::size_t(i)] = panel_->Degit[std::size_t(i + 1)];
+    }
+    t.TimeDegit = panel_->TimeDegit;
+    t.ChimeiCtl = panel_->ChimeiCtl;
+    t.SeirikenNumSet = [this](std::int16_t mode, std::int16_t pad) { ModelModule::SeirikenNumSet(*panel_, mode, pad); };
+    t.backlightButtons = [this] {
+        frmCtl& c = console();
+        return std::array<bool, 3>{c.Option4[0]->isChecked(), c.Option4[1]->isChecked(), c.Option4[2]->isChecked()};
+    };
+    t.Option4_Click = [this](int index) { console().Option4_Click(index); };
+    ::SetProp(*settings_, t);
+}
+
+std::int32_t Simulator::SetPlgin(const QString& path)
+{
+    frmOption& o = options();
+    frmCtl& c = console();
+    return ::SetPlgin(path, o.List1(), o.txtPlginComment(), c.picSeirikenPrev, c.Combo1);
+}
+
+void Simulator::SaveIni()
+{
+    ini_->SaveIni();
+}
+
+void Simulator::Form1_Load()
+{
+    ModelModule::InitDegit(*panel_);
+    options();   // the defaults write into the options dialog, which comes into being here
+    ModelModule::SetDefault(*settings_, *panel_, [this] { SetProp(); });
+    options();
+    frmCtl& c = console();
+    c.show();
+    c.raise();
+    c.activateWindow();
+    panel_->move(0, 0);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize frame = c.frameGeometry().size();
+    c.move(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
+    panel_->applyWindowRegion();
+    panel_->update();
+    ini_->LoadIni();
+    panel_->show();
+    c.raise();
+}
+
+void Simulator::Degit_DblClick(int index)
+{
+    M_Degit* d = panel_->Degit[std::size_t(index)];
+    if (!d->UserSet())
+        return;
+    frmCtl& c = console();
+    c.setEnabled(false);
+    const std::int32_t result = d->ShowSetDlg();
+    if (result == 1) {
+        const std::int16_t zeroMode = d->ZeroMode();
+        const std::int16_t shift = d->Shift();
+        const std::int16_t fillZero = d->FillZero();
+        for (int j = 1; j <= 6; ++j) {
+            M_Degit* e = panel_->Degit[std::size_t(j)];
+            const QVariant value = e->Value();
+            e->setShift(shift);
+            e->setFillZero(fillZero);
+            e->setZeroMode(zeroMode);
+            e->setValue(value);
+        }
+    }
+    c.setEnabled(true);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Owns one instance of every module and window and runs the start-up sequence.
+#include <QString>
+#include <functional>
+#include <memory>
+
+class AudioEngine;
+class DataIo;
+class Form1;
+class QWidget;
+class ScrollClock;
+class SequenceTimer;
+class SettingsStore;
+class SpeechEngine;
+class frmCtl;
+class frmOption;
+class mdlIniIo;
+class mdlM_Tape;
+class mdlSndAPI;
+
+class Simulator {
+public:
+    struct Options {
+        QString modelName = QStringLiteral("FD-630");
+        QString settingsFolder;                     // where <model>.in4 lives
+        ScrollClock* scrollClock = nullptr;         // nullptr: real time
+        SequenceTimer* sequenceTimer = nullptr;     // nullptr: real timers
+        std::unique_ptr<AudioEngine> audio;         // nullptr: the default device
+        // nullptr: Open JTalk when installed
+        std::function<std::unique_ptr<SpeechEngine>()> speechFactory;
+        std::function<void()> quit;                 // nullptr: QCoreApplication::quit
+    };
+
+    explicit Simulator(Options options);
+    ~Simulator();
+
+    // The panel's load: defaults, console and options, placement, region, settings file.
+    void Form1_Load();
+
+    Form1& panel() { return *panel_; }
+    frmCtl& console();
+    frmOption& options();
+    SettingsStore& settings() { return *settings_; }
+    DataIo& data() { return *data_; }
+    mdlSndAPI& sound() { return *snd_; }
+    mdlIniIo& ini() { return *ini_; }
+
+    void SetProp();
+    void SaveIni();
+
+private:
+    void Degit_DblClick(int index);
+    std::int32_t SetPlgin(const QString& path);
+
+    Options opt_;
+    std::unique_ptr<SequenceTimer> ownTimer_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<DataIo> data_;
+    std::unique_ptr<AudioEngine> audio_;
+    std::unique_ptr<mdlSndAPI> snd_;
+    std::unique_ptr<Form1> panel_;
+    std::unique_ptr<frmOption> options_;
+    std::unique_ptr<frmCtl> console_;
+    std::unique_ptr<mdlM_Tape> tape_;
+    std::unique_ptr<mdlIniIo> ini_;
+};

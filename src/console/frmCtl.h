@@ -1,0 +1,150 @@
+#pragma once
+// The console "集中操作盤": route entry, stepping, display clear, backlight,
+// scroll bars, late-night fares, options, version box and the ticket preview area.
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "settings/ConsoleSettings.h"
+#include "console/RouteEntry.h"
+#include "sound/mdlM_Tape.h"
+
+class DataIo;
+class Form1;
+class InputGate;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class SeirikenPreview;
+class SequenceTimer;
+class SettingsStore;
+class mdlSndAPI;
+
+class EntryFrame;
+
+class frmCtl : public QWidget, public TapeView {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 353;   // 5295 twips
+    static constexpr int kClientHeight = 173;  // 2595 twips
+
+    struct Hooks {
+        std::function<void()> showOptions;        // the options dialog, modal
+        std::function<void()> saveIni;            // at a confirmed exit
+        std::function<void()> quit;               // ends the program
+        QString modelName = QStringLiteral("FD-630");
+    };
+
+    frmCtl(Form1& panel, DataIo& data, const SettingsStore& settings, mdlSndAPI& snd,
+           SequenceTimer& timer, Hooks hooks);
+    ~frmCtl() override;
+
+    void setTape(mdlM_Tape* tape) { tape_ = tape; }
+
+    // Controls, by their names.
+    std::array<EntryFrame*, 2> Frame1{};
+    std::array<QListWidget*, 5> List2{};
+    std::array<QListWidget*, 3> List3{};
+    std::array<QPushButton*, 2> Command1{};
+    std::array<QLabel*, 3> Label2{};
+    std::array<QPushButton*, 12> CommandButton1{};
+    QPushButton* Check1 = nullptr;
+    std::array<QPushButton*, 2> Command2{};
+    QGroupBox* grpM_Tape = nullptr;
+    QPushButton* cmdTapeBack = nullptr;
+    QPushButton* cmdTapeNext = nullptr;
+    QPushButton* cmdTapeStop = nullptr;
+    QPushButton* cmdTapeSet = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    std::array<QRadioButton*, 3> Option4{};
+    QFrame* Frame6 = nullptr;
+    std::array<QScrollBar*, 2> HScroll1{};
+    std::array<QLabel*, 2> Label1{};
+    QCheckBox* Check2 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Check4 = nullptr;
+    QLabel* Label4 = nullptr;
+    SeirikenPreview* picSeirikenPrev = nullptr;
+    QComboBox* Combo1 = nullptr;
+
+    std::int16_t EntryMode = 0;
+    QString KeepDate;
+
+    // Handlers.
+    void Form_Load();
+    void Command1_Click(int index);
+    void Command2_Click(int index);
+    void CommandButton1_Click(int index);
+    void List2_Click(int index);
+    void List3_Click(int index);
+    void Frame1_DblClick(int index);
+    void Check1_Click();
+    void HScroll1_Change(int index);
+    void Command4_Click();
+    void Command8_Click();
+    void Check4_Click();
+    void Option4_Click(int index);
+    void cmdTapeBack_Click();
+    void cmdTapeNext_Click();
+    void DispData(std::int16_t n);
+
+    ConsoleSettings GetCtrlDataInfo() const;
+    void SetCtrlDataInfo(const ConsoleSettings& s);
+
+    // The index of the selected backlight button.
+    int backlightIndex() const;
+
+    // The version box text.
+    static QString versionText(const QString& modelName, int year);
+
+    // TapeView
+    void setTapeFrameEnabled(bool enabled) override;
+    void setTapeCaption(const QString& caption) override;
+    void setTapeButtonsEnabled(bool enabled) override;
+
+    bool inputClosed() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildEntryFrames();
+    void buildRightSide();
+    void buildPreviewArea();
+    void continueRouteSetting();
+    void runDispData(std::int16_t n);   // DispData with a message on failure
+    void showMessage(const QString& text) const;
+    QString dateText() const;
+
+    Form1& panel_;
+    DataIo& data_;
+    const SettingsStore& settings_;
+    mdlSndAPI& snd_;
+    SequenceTimer& timer_;
+    Hooks hooks_;
+    mdlM_Tape* tape_ = nullptr;
+    InputGate* gate_ = nullptr;
+    Keypad keypad_;
+    bool closing_ = false;
+};
+
+// A black entry frame whose background takes a double click.
+class EntryFrame : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+Q_SIGNALS:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};

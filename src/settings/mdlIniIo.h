@@ -1,0 +1,46 @@
+#pragma once
+// The settings file: a snapshot of every setting, the console's and the panel's
+// state and the six fare digits' formats, written at a confirmed exit and read at start-up.
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "settings/ConsoleSettings.h"
+
+class ChimeiCtl_B;
+class M_Degit;
+class QWidget;
+class SettingsStore;
+
+struct IniHost {
+    std::function<ConsoleSettings()> GetCtrlDataInfo;
+    std::function<void(const ConsoleSettings&)> SetCtrlDataInfo;
+    std::function<PanelPosition()> GetFormInfo;
+    std::function<void(const PanelPosition&)> SetFormInfo;
+    std::array<M_Degit*, 6> Degit{};
+    std::array<M_Degit*, 2> TimeDegit{};
+    ChimeiCtl_B* ChimeiCtl = nullptr;
+    std::function<void()> reapplyBacklight;           // the console's current backlight mode
+    std::function<void(const QString&)> SetPlgin;     // result ignored
+    std::function<void()> SetProp;
+    QWidget* messageParent = nullptr;
+};
+
+class mdlIniIo {
+public:
+    mdlIniIo(SettingsStore& settings, IniHost host, QString path);
+
+    // <folder>/<model name>.in4; a folder ending in a separator gets none added.
+    static QString settingsPath(const QString& folder, const QString& modelName);
+
+    const QString& path() const { return path_; }
+
+    void LoadIni();
+    // False when the file could not be written (the user has been told).
+    bool SaveIni();
+
+private:
+    SettingsStore& settings_;
+    IniHost host_;
+    QString path_;
+};

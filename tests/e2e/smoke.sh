@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# End-to-end: the real executable on a private X server. Finds both windows by
+# their texts and checks where they are, their sizes and the panel's rounded corners.
+set -u
+exe=${1:?usage: smoke.sh FD-630 XPIXEL}
+xpixel=${2:?usage: smoke.sh FD-630 XPIXEL}
+fail() { echo "FAIL: $*"; exit 1; }
+
+for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
+Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
+export DISPLAY=:$n
+run=$(mktemp -d)
+cleanup() { kill "${apid:-}" 2>/dev/null; kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
+trap cleanup EXIT
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+cp "$exe" "$run/FD-630"
+(cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
+
+find_window() {
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+panel=$(find_window "トルマリオ - 型番:FD-630") || { cat "$run/log"; fail "no panel window"; }
+console=$(find_window "集中操作盤") || fail "no console window"
+sleep 1
+
+geometry() { xdotool getwindowgeometry --shell "$1"; }
+eval "$(geometry "$panel" | sed 's/^/P_/')"
+[ "$P_X" = 0 ] && [ "$P_Y" = 0 ] || fail "panel at $P_X,$P_Y, not 0,0"
+[ "$P_WIDTH" = 523 ] && [ "$P_HEIGHT" = 240 ] || fail "panel is ${P_WIDTH}x$P_HEIGHT, not 523x240"
+
+eval "$(geometry "$console" | sed 's/^/C_/')"
+[ $((C_X + C_WIDTH)) = 1280 ] && [ $((C_Y + C_HEIGHT)) = 1024 ] || \
+  fail "console ends at $((C_X + C_WIDTH)),$((C_Y + C_HEIGHT)), not at the screen's corner"
+[ "$C_WIDTH" = 353 ] && [ "$C_HEIGHT" = 173 ] || fail "console is ${C_WIDTH}x$C_HEIGHT"
+
+# The corner pixel is cut by the window region; the casing just inside it is the panel's.
+inside=$("$xpixel" 3 3)
+corner=$("$xpixel" 0 0)
+[ "$inside" = "200 200 200" ] || fail "panel casing at (3,3) is $inside"
+[ "$corner" != "$inside" ] || fail "the corner pixel is the panel's: the window region is missing"
+echo "e2e smoke: ok"
