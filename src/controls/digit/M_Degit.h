@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "controls/digit/SegmentFont.h"
 #include "core/OleColor.h"
 
 class M_Degit : public QWidget {
@@ -70,4 +71,5 @@ private:
     int textSpacing_ = 0;
     bool bold_ = true;
     QImage surface_;
+    SegmentFont font_;
 };
