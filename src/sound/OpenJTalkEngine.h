@@ -34,8 +34,11 @@ public:
     void setVoiceSettings(const VoiceSettings& voice);
     QString settingsFile() const { return iniPath_; }
 
-    // The command line for a text (for the log and the tests).
-    QStringList arguments(const QString& wavPath) const;
+    // Speaks with other voice values (the adjustment dialog's test).
+    void speakWith(const QString& text, const VoiceSettings& voice);
+
+    // open_jtalk's arguments for one synthesis into wavPath.
+    QStringList arguments(const VoiceSettings& voice, const QString& wavPath) const;
 
 Q_SIGNALS:
     // The synthesised WAV has started on the speech voice.
@@ -44,9 +47,10 @@ Q_SIGNALS:
     void speechFailed();
 
 private:
-    OpenJTalkEngine(AudioEngine& engine, QString program, QString dictionary, QString iniPath);
+    OpenJTalkEngine(AudioEngine& engine, QString program, QString dictionary, QString iniPath,
+                    QString defaultVoice);
     void cancelSynthesis();
-    void onFinished(QProcess* process, const QString& wavPath, int exitCode);
+    void onFinished(QProcess* process, const QString& wavPath, bool ok);
 
     AudioEngine& engine_;
     QString program_;
@@ -56,4 +60,5 @@ private:
     QTemporaryDir tempDir_;
     QProcess* process_ = nullptr;
     unsigned serial_ = 0;
+    QString defaultVoice_;
 };

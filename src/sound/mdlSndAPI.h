@@ -38,4 +38,6 @@ private:
     QString modelName_;
     AudioEngine& engine_;
     std::unique_ptr<SoundDecoder> decoder_;
+    // Expires with this object, so late completions from the mixer go nowhere.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

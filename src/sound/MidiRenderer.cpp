@@ -1,0 +1,99 @@
+#include "sound/MidiRenderer.h"
+
+#include <QFile>
+#include <fluidsynth.h>
+
+namespace {
+
+void quietLog(int, const char*, void*) {}
+
+// FluidSynth reports a broken file on stderr and plays nothing; failures here are silent.
+void silenceFluidLog()
+{
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, quietLog, nullptr);
+}
+
+} // namespace
+
+MidiRenderer::MidiRenderer(const QString& soundFont)
+{
+    silenceFluidLog();
+    settings_ = new_fluid_settings();
+    if (!settings_)
+        return;
+    fluid_settings_setnum(settings_, "synth.sample-rate", AudioEngine::kSampleRate);
+    // The default gain (0.2) is far quieter than the WAV sounds beside it.
+    fluid_settings_setnum(settings_, "synth.gain", 0.8);
+    fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+    // Offline rendering: the player follows the samples written, not the wall clock.
+    fluid_settings_setstr(settings_, "player.timing-source", "sample");
+    synth_ = new_fluid_synth(settings_);
+    if (!synth_)
+        return;
+    const QByteArray path = QFile::encodeName(soundFont);
+    if (QFile::exists(soundFont))
+        soundFontId_ = fluid_synth_sfload(synth_, path.constData(), 1);
+}
+
+MidiRenderer::~MidiRenderer()
+{
+    if (synth_)
+        delete_fluid_synth(synth_);
+    if (settings_)
+        delete_fluid_settings(settings_);
+}
+
+PcmPtr MidiRenderer::render(const QByteArray& midiFile)
+{
+    if (!isValid() || midiFile.size() < 14 || !midiFile.startsWith("MThd"))
+        return nullptr;
+    fluid_player_t* player = new_fluid_player(synth_);
+    if (!player)
+        return nullptr;
+    if (fluid_player_add_mem(player, midiFile.constData(), std::size_t(midiFile.size())) != FLUID_OK
+        || fluid_player_play(player) != FLUID_OK) {
+        delete_fluid_player(player);
+        return nullptr;
+    }
+
+    auto pcm = std::make_shared<PcmBuffer>();
+    constexpr int kBlock = 1024;
+    const std::int64_t tailFrames = std::int64_t(AudioEngine::kSampleRate) * kTailMs / 1000;
+    const std::int64_t maxFrames = std::int64_t(AudioEngine::kSampleRate) * kMaxSeconds;
+    std::int64_t endFrame = -1;
+    std::int64_t frames = 0;
+    bool sounded = false;
+    while (frames < maxFrames && (endFrame < 0 || frames < endFrame)) {
+        pcm->samples.resize(std::size_t(frames + kBlock) * 2);
+        float* out = pcm->samples.data() + frames * 2;
+        if (fluid_synth_write_float(synth_, kBlock, out, 0, 2, out, 1, 2) != FLUID_OK)
+            break;
+        frames += kBlock;
+        if (endFrame < 0) {
+            // The player's status lingers for seconds after the music; its last
+            // tick is where the music ends.
+            const int total = fluid_player_get_total_ticks(player);
+            const int tick = fluid_player_get_current_tick(player);
+            if ((total > 0 && tick >= total) || fluid_player_get_status(player) == FLUID_PLAYER_DONE)
+                endFrame = frames + tailFrames;
+        }
+    }
+    fluid_player_stop(player);
+    delete_fluid_player(player);
+    fluid_synth_all_sounds_off(synth_, -1);
+    fluid_synth_system_reset(synth_);
+
+    if (endFrame >= 0 && frames > endFrame)
+        frames = endFrame;
+    pcm->samples.resize(std::size_t(frames) * 2);
+    for (float s : pcm->samples)
+        if (s != 0.0f) {
+            sounded = true;
+            break;
+        }
+    if (!sounded)
+        return nullptr;
+    return pcm;
+}
