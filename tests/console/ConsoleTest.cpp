@@ -1,0 +1,295 @@
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ModalCatcher.h"
+#include "app/Simulator.h"
+#include "console/SequenceTimer.h"
+#include "console/frmCtl.h"
+#include "controls/digit/M_Degit.h"
+#include "controls/stopname/ChimeiCtl_B.h"
+#include "core/DataIo.h"
+#include "core/Hy3File.h"
+#include "panel/Form1.h"
+#include "settings/SettingsStore.h"
+#include "sound/AudioEngine.h"
+
+namespace {
+
+// Runs timed steps only when the test says so.
+class FakeSequenceTimer : public SequenceTimer {
+public:
+    void singleShot(int ms, QObject*, std::function<void()> step) override
+    {
+        pending.push_back({ms, std::move(step)});
+    }
+    void fireAll()
+    {
+        auto steps = std::move(pending);
+        pending.clear();
+        for (auto& s : steps)
+            s.second();
+    }
+    std::vector<std::pair<int, std::function<void()>>> pending;
+};
+
+StopRecord stop(const QString& name, int seiri, std::initializer_list<int> fares)
+{
+    StopRecord r;
+    r.Chimei = name;
+    r.SeiriNum = std::int16_t(seiri);
+    int k = 1;
+    for (int f : fares)
+        r.Data[std::size_t(k++)] = std::int16_t(f);
+    return r;
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Simulator::Options o;
+        o.settingsFolder = dir.path();
+        o.sequenceTimer = &timer;
+        o.audio = std::make_unique<AudioEngine>();
+        o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
+        o.quit = [this] { quitCalled = true; };
+        sim = std::make_unique<Simulator>(std::move(o));
+        sim->Form1_Load();
+        sim->settings().Text2[0] = dir.path();
+    }
+
+    void writeRoute(const QString& name, const std::vector<StopRecord>& stops)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(Hy3File::write(f, stops));
+    }
+
+    std::vector<StopRecord> fiveStops()
+    {
+        return {stop(QStringLiteral("駅前"), 1, {160, 0, 0, 0, 0, 0}),
+                stop(QStringLiteral("本町"), 2, {180, 160, 0, 0, 0, 0}),
+                stop(QStringLiteral("市役所前"), 3, {200, 180, 160, 0, 0, 0}),
+                stop(QStringLiteral("中央病院"), 4, {230, 200, 180, 160, 0, 0}),
+                stop(QStringLiteral("車庫前"), 5, {250, 230, 200, 180, 160, -1})};
+    }
+
+    void keypad(std::initializer_list<int> keys)
+    {
+        for (int k : keys)
+            console().CommandButton1_Click(k);
+    }
+
+    void setRoute(const QString& route, const QString& section)
+    {
+        keypad({10});
+        for (QChar c : route)
+            keypad({c.unicode() - u'0'});
+        keypad({11});
+        for (QChar c : section)
+            keypad({c.unicode() - u'0'});
+        console().Command1_Click(1);
+    }
+
+    frmCtl& console() { return sim->console(); }
+    Form1& panel() { return sim->panel(); }
+    QVariant digit(int i) { return panel().Degit[std::size_t(i)]->Value(); }
+
+    QTemporaryDir dir;
+    FakeSequenceTimer timer;
+    std::unique_ptr<Simulator> sim;
+    bool quitCalled = false;
+};
+
+} // namespace
+
+TEST_F(ConsoleTest, StartUpPlacesBothWindows)
+{
+    EXPECT_EQ(panel().pos(), QPoint(0, 0));
+    EXPECT_EQ(panel().windowTitle(), QStringLiteral("トルマリオ - 型番:FD-630"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(console().frameGeometry().bottomRight(), screen.bottomRight());
+    EXPECT_EQ(console().windowTitle(), QStringLiteral("集中操作盤"));
+    EXPECT_EQ(console().size(), QSize(353, 173));
+    EXPECT_FALSE(console().Command2[0]->isEnabled());
+    EXPECT_FALSE(console().Check1->isEnabled());
+    EXPECT_EQ(console().grpM_Tape->title(), QStringLiteral("音合使用不可"));
+    EXPECT_FALSE(console().grpM_Tape->isEnabled());
+}
+
+TEST_F(ConsoleTest, RouteSettingRunsTheLampTestThenShowsTheStartStop)
+{
+    writeRoute(QStringLiteral("123.hy3"), fiveStops());
+    setRoute(QStringLiteral("00123"), QStringLiteral("2"));
+    // The lamp test: every cell lit, input closed, one 3000 ms step pending.
+    ASSERT_EQ(timer.pending.size(), 1u);
+    EXPECT_EQ(timer.pending[0].first, 3000);
+    EXPECT_TRUE(console().inputClosed());
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(digit(i).toString(), QStringLiteral("888"));
+    timer.fireAll();
+    EXPECT_FALSE(console().inputClosed());
+    EXPECT_EQ(sim->data().RouteText, QStringLiteral("00123"));
+    EXPECT_EQ(sim->data().CurrentIndex, 1);
+    EXPECT_EQ(digit(1).toInt(), 0);             // left of the start section: the 0 of the lamp test
+    EXPECT_EQ(digit(2).toInt(), 160);
+    EXPECT_TRUE(console().Command2[1]->isEnabled());
+    EXPECT_TRUE(console().Check1->isEnabled());
+}
+
+TEST_F(ConsoleTest, RejectedFilesLeaveThePreviousRoute)
+{
+    writeRoute(QStringLiteral("1.hy3"), fiveStops());
+    writeRoute(QStringLiteral("2.hy3"), {stop(QStringLiteral("終点"), 1, {100})});
+    setRoute(QStringLiteral("1"), QStringLiteral("1"));
+    timer.fireAll();
+    struct Row { const char* route; const char* section; QString message; } rows[] = {
+        {"9", "1", QStringLiteral("指定した系統のデータがありません...")},
+        {"2", "1", QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.")},
+        {"1", "5", QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.")},
+    };
+    for (const Row& r : rows) {
+        ModalCatcher catcher;
+        setRoute(QString::fromLatin1(r.route), QString::fromLatin1(r.section));
+        ASSERT_EQ(catcher.seen().size(), 1u) << r.route;
+        EXPECT_EQ(catcher.seen()[0].title, QStringLiteral("トルマリオVed4"));
+        EXPECT_EQ(catcher.seen()[0].text, r.message);
+        EXPECT_TRUE(timer.pending.empty());
+        EXPECT_EQ(sim->data().RecordCount, 5);
+        EXPECT_EQ(sim->data().Table(1).Chimei, QStringLiteral("駅前"));
+    }
+}
+
+TEST_F(ConsoleTest, SteppingStaysWithinTheRoute)
+{
+    writeRoute(QStringLiteral("1.hy3"), fiveStops());
+    setRoute(QStringLiteral("1"), QStringLiteral("1"));
+    timer.fireAll();
+    console().Command2_Click(0);
+    EXPECT_EQ(sim->data().CurrentIndex, 0);
+    for (int i = 0; i < 10; ++i)
+        console().Command2_Click(1);
+    EXPECT_EQ(sim->data().CurrentIndex, 4);
+    EXPECT_EQ(digit(6).toInt(), -1);
+    EXPECT_EQ(digit(1).toInt(), 250);
+    console().Check2->setChecked(true);
+    console().Command2_Click(0);
+    EXPECT_EQ(sim->data().CurrentIndex, 3);
+    EXPECT_EQ(digit(1).toInt(), 460);
+}
+
+TEST_F(ConsoleTest, DisplayClearBlanksAndRestores)
+{
+    writeRoute(QStringLiteral("1.hy3"), fiveStops());
+    setRoute(QStringLiteral("1"), QStringLiteral("3"));
+    timer.fireAll();
+    EXPECT_EQ(digit(3).toInt(), 160);
+    console().Check1->click();
+    EXPECT_EQ(digit(3).toString(), QString());
+    EXPECT_FALSE(console().Frame1[0]->isEnabled());
+    EXPECT_FALSE(console().Command2[1]->isEnabled());
+    EXPECT_FALSE(console().Frame6->isEnabled());
+    EXPECT_TRUE(console().Frame2->isEnabled());
+    console().Check1->click();
+    EXPECT_TRUE(console().Command2[1]->isEnabled());
+    EXPECT_EQ(digit(3).toInt(), 160);
+    EXPECT_EQ(digit(1).toString(), QString());   // blanked by the clear, left of the start section
+}
+
+TEST_F(ConsoleTest, EntryFramesSwitchByDoubleClick)
+{
+    console().Frame1_DblClick(1);
+    EXPECT_EQ(console().EntryMode, 1);
+    const QPoint inside(20, 100);
+    EXPECT_EQ(console().childAt(inside)->window(), &console());
+    console().Frame1_DblClick(0);
+    EXPECT_EQ(console().EntryMode, 0);
+}
+
+TEST_F(ConsoleTest, ConsoleStateRoundTrips)
+{
+    ConsoleSettings s;
+    s.EntryMode = 1;
+    s.ScrollSpeed = 7;
+    s.ScrollInterval = 1200;
+    s.LateNight = 1;
+    s.PreviewOpen = 1;
+    s.Left = 1500;
+    s.Top = 750;
+    console().SetCtrlDataInfo(s);
+    EXPECT_EQ(console().Label1[0]->text(), QStringLiteral("7"));
+    EXPECT_EQ(panel().ChimeiCtl->Speed(), 7);
+    EXPECT_EQ(panel().ChimeiCtl->ScrollStartWait(), 1200);
+    EXPECT_EQ(console().width(), 594);
+    EXPECT_EQ(console().Check4->text(), QStringLiteral("<<"));
+    const ConsoleSettings back = console().GetCtrlDataInfo();
+    EXPECT_EQ(back.EntryMode, 1);
+    EXPECT_EQ(back.ScrollSpeed, 7);
+    EXPECT_EQ(back.ScrollInterval, 1200);
+    EXPECT_EQ(back.LateNight, 1);
+    EXPECT_EQ(back.PreviewOpen, 1);
+    EXPECT_EQ(back.Left, 1500);
+    EXPECT_EQ(back.Top, 750);
+    console().Check4->setChecked(false);
+    EXPECT_EQ(console().width(), 353);
+    EXPECT_EQ(console().Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+}
+
+TEST_F(ConsoleTest, BacklightSetsColourAndPicture)
+{
+    SettingsStore& s = sim->settings();
+    s.setOption3(1);
+    s.setOption3(2);   // ON1: user picture
+    s.txtSelectPanel[1] = dir.filePath(QStringLiteral("missing.bmp"));
+    const QImage before = panel().Picture();
+    console().Option4[1]->click();
+    EXPECT_EQ(panel().Picture(), before);
+    EXPECT_TRUE(panel().lblSeiriNum[1]->styleSheet().contains(QStringLiteral("#c0ffc0")));
+
+    QFile bad(dir.filePath(QStringLiteral("bad.bmp")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    s.txtSelectPanel[1] = bad.fileName();
+    ModalCatcher catcher;
+    console().Option4_Click(1);
+    ASSERT_EQ(catcher.seen().size(), 1u);
+    EXPECT_EQ(catcher.seen()[0].title, QStringLiteral("エラー"));
+    EXPECT_TRUE(catcher.seen()[0].text.contains(QStringLiteral("エラーコード：481")));
+}
+
+TEST_F(ConsoleTest, ExitAsksAndNoKeepsEverything)
+{
+    {
+        ModalCatcher no(QStringLiteral("いいえ(&N)"));
+        console().close();
+        ASSERT_EQ(no.seen().size(), 1u);
+        EXPECT_EQ(no.seen()[0].title, QStringLiteral("トルマリオの終了確認"));
+        EXPECT_EQ(no.seen()[0].text, QStringLiteral("トルマリオを終了しますか？"));
+    }
+    EXPECT_FALSE(quitCalled);
+    EXPECT_TRUE(console().isVisible());
+    {
+        ModalCatcher yes(QStringLiteral("はい(&Y)"));
+        console().close();
+    }
+    EXPECT_TRUE(quitCalled);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("FD-630.in4"))));
+}
+
+TEST(ConsoleVersion, TextHasModelVersionAndYear)
+{
+    const QString t = frmCtl::versionText(QStringLiteral("FD-630"), 2026);
+    EXPECT_TRUE(t.startsWith(QStringLiteral("型番：FD-630\r\nバージョン：4.0.12\r\n\r\n")));
+    EXPECT_TRUE(t.endsWith(QStringLiteral("2026\r\n")));
+    EXPECT_EQ(t.count(QStringLiteral("\r\n")), 5);
+}

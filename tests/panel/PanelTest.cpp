@@ -1,0 +1,142 @@
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "controls/digit/M_Degit.h"
+#include "controls/stopname/ChimeiCtl_B.h"
+#include "panel/ClockText.h"
+#include "panel/Form1.h"
+#include "panel/ModelModule.h"
+#include "panel/PanelArtwork.h"
+#include "panel/PanelPicture.h"
+
+TEST(Panel, ControlsStandWhereTheLayoutPutsThem)
+{
+    Form1 panel;
+    EXPECT_EQ(panel.size(), QSize(523, 240));
+    EXPECT_EQ(panel.ChimeiCtl->geometry(), QRect(40, 23, 35, 192));
+    const int xs[6] = {130, 193, 256, 318, 381, 444};
+    const int lx[6] = {131, 194, 257, 319, 382, 445};
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(panel.Degit[std::size_t(i)]->geometry(), QRect(xs[i - 1], 40, 57, 29)) << i;
+        EXPECT_EQ(panel.lblSeiriNum[std::size_t(i)]->geometry(), QRect(lx[i - 1], 18, 54, 21)) << i;
+        EXPECT_EQ(panel.Degit[std::size_t(i)]->Keta(), 3);
+        EXPECT_EQ(panel.Degit[std::size_t(i)]->DegitSize(), 2);
+    }
+    EXPECT_TRUE(panel.Degit[0]->isHidden());
+    EXPECT_TRUE(panel.lblSeiriNum[0]->isHidden());
+    EXPECT_TRUE(panel.TimeDegit[0]->isHidden());
+    EXPECT_EQ(panel.TimeDegit[1]->geometry(), QRect(390, 2, 26, 20));
+    EXPECT_FALSE(panel.Timer1->isActive());
+    EXPECT_EQ(panel.Timer1->interval(), 1000);
+}
+
+TEST(Panel, ArtworkHasSegmentWindowsUnderTheDigits)
+{
+    const QImage art = builtInPanelArtwork();
+    ASSERT_EQ(art.size(), QSize(522, 240));
+    // Each segment window is grey with unlit segments, the face around it black.
+    for (int x : {130, 193, 256, 318, 381, 444}) {
+        EXPECT_EQ(QColor(art.pixel(x + 1, 41)), QColor(128, 128, 128)) << x;
+        EXPECT_EQ(QColor(art.pixel(x + 9, 44)), QColor(150, 150, 150)) << x;   // segment a of the first 8
+    }
+    EXPECT_EQ(QColor(art.pixel(300, 230)), QColor(12, 12, 12));
+    EXPECT_EQ(QColor(art.pixel(1, 1)), QColor(200, 200, 200));
+}
+
+TEST(Panel, RegionCutsTheFourCornerPixels)
+{
+    Form1 panel;
+    panel.applyWindowRegion();
+    const QRegion mask = panel.mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(522, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(0, 239)));
+    EXPECT_FALSE(mask.contains(QPoint(522, 239)));
+    EXPECT_TRUE(mask.contains(QPoint(1, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(261, 120)));
+}
+
+TEST(Panel, PositionIsKeptInTwips)
+{
+    Form1 panel;
+    panel.SetFormInfo({1500, 3000});
+    EXPECT_EQ(panel.pos(), QPoint(100, 200));
+    const PanelPosition p = panel.GetFormInfo();
+    EXPECT_EQ(p.Left, 1500);
+    EXPECT_EQ(p.Top, 3000);
+}
+
+TEST(Panel, ClockShowsHourAndMinute)
+{
+    struct Row { const char* text; int hour, minute; } rows[] = {
+        {"10:00:00", 10, 0}, {"09:05:59", 9, 5}, {"00:00:00", 0, 0}, {"23:59:01", 23, 59}};
+    for (const Row& r : rows) {
+        const ClockDigits c = ClockDigits::fromTimeText(QString::fromLatin1(r.text));
+        EXPECT_EQ(c.hour, r.hour) << r.text;
+        EXPECT_EQ(c.minute, r.minute) << r.text;
+    }
+    Form1 panel;
+    panel.Timer1_Timer(QStringLiteral("09:05:00"));
+    EXPECT_EQ(panel.TimeDegit[0]->Value().toDouble(), 9.0);
+    EXPECT_EQ(panel.TimeDegit[1]->Value().toDouble(), 5.0);
+}
+
+TEST(Panel, InitDegitShowsOnlyUnlitSegmentsInStyleOne)
+{
+    Form1 panel;
+    ModelModule::InitDegit(panel);
+    for (int i = 1; i <= 6; ++i) {
+        M_Degit* d = panel.Degit[std::size_t(i)];
+        EXPECT_EQ(d->DegitStyle(), 1);
+        const QImage img = d->image();
+        const QRgb lit = toQColor(d->DegitForeColor()).rgb();
+        bool anyLit = false;
+        bool anyUnlit = false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                anyLit |= (img.pixel(x, y) & 0xFFFFFF) == (lit & 0xFFFFFF);
+                anyUnlit |= QColor(img.pixel(x, y)) == toQColor(d->BaseForeColor());
+            }
+        EXPECT_FALSE(anyLit) << i;
+        EXPECT_TRUE(anyUnlit) << i;
+    }
+}
+
+TEST(Panel, SeirikenNumSetSetsFontAndPlaceOfTheFirstLabel)
+{
+    Form1 panel;
+    ModelModule::SeirikenNumSet(panel, 3, 0);
+    EXPECT_EQ(panel.lblSeiriNum[1]->text(), QStringLiteral("な し"));
+    EXPECT_EQ(panel.lblSeiriNum[1]->y(), 20);
+    EXPECT_EQ(panel.lblSeiriNum[1]->font().pixelSize(), 17);
+    EXPECT_EQ(panel.lblSeiriNum[6]->text(), QStringLiteral("６"));
+    ModelModule::SeirikenNumSet(panel, 0, 0);
+    EXPECT_EQ(panel.lblSeiriNum[1]->text(), QStringLiteral("１"));
+    EXPECT_EQ(panel.lblSeiriNum[1]->y(), 18);
+    EXPECT_EQ(panel.lblSeiriNum[1]->font().pixelSize(), 23);
+}
+
+TEST(PanelPicture, ErrorsCarryTheirNumberAndSuffix)
+{
+    QTemporaryDir dir;
+    const QString notImage = dir.filePath(QStringLiteral("panel.bmp"));
+    QFile f(notImage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a picture");
+    f.close();
+    EXPECT_EQ(PanelPicture::load(notImage).error, 481);
+    EXPECT_EQ(PanelPicture::load(dir.filePath(QStringLiteral("missing.gif"))).error, 53);
+
+    const QString good = dir.filePath(QStringLiteral("ok.png"));
+    QImage(10, 10, QImage::Format_RGB32).save(good);
+    EXPECT_EQ(PanelPicture::load(good).error, 0);
+
+    EXPECT_EQ(PanelPicture::errorMessage(481),
+              QStringLiteral("エラーです。\r\n\r\nエラーコード：481　指定した画像の内容が不正です。この部分では扱えません。"));
+    EXPECT_EQ(PanelPicture::errorMessage(68),
+              QStringLiteral("エラーです。\r\n\r\nエラーコード：68　デバイスエラーもしくは準備が出来ていません。"));
+    EXPECT_EQ(PanelPicture::errorMessage(5), QStringLiteral("エラーです。\r\n\r\nエラーコード：5"));
+}
