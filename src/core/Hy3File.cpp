@@ -1,0 +1,440 @@
+#include "core/Hy3File.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <limits>
+
+#include "core/Cp932.h"
+
+namespace {
+
+constexpr int kColumns = FareTable::kColumns;
+constexpr int kFieldCount = 2 + kColumns;               // name, ticket, d1..d150
+constexpr qint64 kNumbersBytes = 2 + 2 * kColumns;      // SeiriNum + Data, after the name
+
+// Reads up to n bytes, looping over short reads. Returns the bytes read (less than n at the end of
+// the data) or -1 when the device reports an error.
+qint64 readUpTo(QIODevice& in, char* dst, qint64 n)
+{
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = in.read(dst + got, n - got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+std::int16_t int16At(const char* p)
+{
+    return qFromLittleEndian<std::int16_t>(p);
+}
+
+void appendInt16(QByteArray& out, std::int16_t v)
+{
+    char b[2];
+    qToLittleEndian<std::int16_t>(v, b);
+    out.append(b, 2);
+}
+
+QString readError(const QIODevice& in)
+{
+    const QString why = in.errorString();
+    return why.isEmpty() ? QStringLiteral("運賃データの読み込み中にエラーが発生しました。")
+                         : QStringLiteral("運賃データの読み込み中にエラーが発生しました：%1").arg(why);
+}
+
+// The first character (a whole code point) of text that code page 932 cannot hold, or empty.
+QString firstUnencodable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        if (!Cp932::canEncode(ch))
+            return ch;
+        i += len;
+    }
+    return {};
+}
+
+} // namespace
+
+bool Hy3File::read(QIODevice& in, Hy3Contents& out, int maxRecords, QString* error)
+{
+    out.count = 0;
+    out.records.clear();
+    out.rawNames.clear();
+    out.truncated = false;
+    out.completeRecords = 0;
+
+    if (!in.isReadable()) {
+        if (error)
+            *error = QStringLiteral("運賃データを読み込めません（ファイルが開かれていません）。");
+        return false;
+    }
+
+    char head[2];
+    const qint64 headGot = readUpTo(in, head, 2);
+    if (headGot < 0) {
+        if (error)
+            *error = readError(in);
+        return false;
+    }
+    if (headGot < 2) {
+        // An empty file simply has no stops; a lone byte is a count cut short and is not trusted.
+        out.truncated = headGot == 1;
+        return true;
+    }
+    out.count = int16At(head);
+
+    const int wanted = std::clamp<int>(out.count, 0, std::max(0, maxRecords));
+    out.records.resize(std::size_t(wanted));
+    if (out.keepRawNames)
+        out.rawNames.resize(std::size_t(wanted));
+
+    char numbers[kNumbersBytes];
+    for (int r = 0; r < wanted; ++r) {
+        StopRecord& rec = out.records[std::size_t(r)];
+
+        char lenBytes[2];
+        qint64 got = readUpTo(in, lenBytes, 2);
+        if (got < 0)
+            break;
+        if (got < 2) {
+            out.truncated = true;
+            return true;
+        }
+        const int nameLen = qFromLittleEndian<std::uint16_t>(lenBytes);
+
+        QByteArray name(nameLen, Qt::Uninitialized);   // at most 65535 bytes
+        got = readUpTo(in, name.data(), nameLen);
+        if (got < 0)
+            break;
+        if (out.keepRawNames)
+            out.rawNames[std::size_t(r)] = name.left(got);
+        if (got < nameLen) {
+            out.truncated = true;
+            return true;
+        }
+        rec.Chimei = Cp932::decode(name);
+
+        got = readUpTo(in, numbers, kNumbersBytes);
+        if (got < 0)
+            break;
+        if (got >= 2)
+            rec.SeiriNum = int16At(numbers);
+        const qint64 columnsRead = std::max<qint64>(0, (got - 2) / 2);
+        for (qint64 k = 1; k <= columnsRead; ++k)
+            rec.Data[std::size_t(k)] = int16At(numbers + 2 * k);
+        if (got < kNumbersBytes) {
+            out.truncated = true;
+            return true;
+        }
+        ++out.completeRecords;
+    }
+    if (in.isReadable() && out.completeRecords == wanted)
+        return true;
+
+    if (error)
+        *error = readError(in);
+    return false;
+}
+
+bool Hy3File::write(QIODevice& out, const std::vector<StopRecord>& records, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (records.size() > std::size_t(std::numeric_limits<std::int16_t>::max()))
+        return fail(QStringLiteral("too many stops (%1): a fare data file holds at most 32767")
+                        .arg(records.size()));
+
+    QByteArray bytes;
+    bytes.reserve(qsizetype(2 + records.size() * (kFixedRecordBytes + 24)));
+    appendInt16(bytes, std::int16_t(records.size()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const StopRecord& rec = records[i];
+        const QString bad = firstUnencodable(rec.Chimei);
+        if (!bad.isEmpty())
+            return fail(QStringLiteral("stop %1: the name \"%2\" has a character that Shift_JIS cannot hold: \"%3\"")
+                            .arg(i + 1).arg(rec.Chimei, bad));
+        const QByteArray name = Cp932::encode(rec.Chimei);
+        if (name.size() > std::numeric_limits<std::uint16_t>::max())
+            return fail(QStringLiteral("stop %1: the name is longer than 65535 bytes").arg(i + 1));
+
+        char len[2];
+        qToLittleEndian<std::uint16_t>(std::uint16_t(name.size()), len);
+        bytes.append(len, 2);
+        bytes.append(name);
+        appendInt16(bytes, rec.SeiriNum);
+        for (int k = 1; k <= kColumns; ++k)
+            appendInt16(bytes, rec.Data[std::size_t(k)]);
+    }
+
+    if (!out.isWritable())
+        return fail(QStringLiteral("the output is not open for writing"));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 w = out.write(bytes.constData() + done, bytes.size() - done);
+        if (w <= 0)
+            return fail(QStringLiteral("write error: %1").arg(out.errorString()));
+        done += w;
+    }
+    return true;
+}
+
+bool Hy3File::nameRoundTrips(const QByteArray& raw)
+{
+    return Cp932::encode(Cp932::decode(raw)) == raw;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSV form
+
+namespace {
+
+bool needsQuotes(const QString& field)
+{
+    for (QChar c : field)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+void appendField(QString& line, const QString& field)
+{
+    if (!needsQuotes(field)) {
+        line += field;
+        return;
+    }
+    line += u'"';
+    for (QChar c : field) {
+        if (c == u'"')
+            line += u'"';
+        line += c;
+    }
+    line += u'"';
+}
+
+struct CsvRow {
+    int line = 0;              // line on which the row starts
+    QStringList fields;
+    bool blank = false;        // an empty line, skipped
+};
+
+// RFC 4180 reader: quoted fields may hold commas, doubled quotes and line breaks; line breaks are
+// LF, CR LF or a lone CR. A quote inside an unquoted field is taken as it stands.
+class CsvReader {
+public:
+    explicit CsvReader(const QString& text) : text_(text) {}
+
+    // False at the end of the text; sets error on a malformed row.
+    bool next(CsvRow& row, QString& error)
+    {
+        if (pos_ >= text_.size())
+            return false;
+        row = CsvRow{};
+        row.line = line_;
+        QString field;
+        bool anyChar = false;
+        for (;;) {
+            if (pos_ >= text_.size()) {
+                row.fields << field;
+                break;
+            }
+            const QChar c = text_.at(pos_);
+            if (c == u'"' && field.isEmpty() && !quotedBefore_) {
+                const int startLine = line_;
+                ++pos_;
+                anyChar = true;
+                if (!readQuoted(field)) {
+                    error = QStringLiteral("line %1: a quoted field is not closed").arg(startLine);
+                    return true;
+                }
+                quotedBefore_ = true;
+                if (pos_ < text_.size() && !isRowEnd(text_.at(pos_)) && text_.at(pos_) != u',') {
+                    error = QStringLiteral("line %1: unexpected text after a closing quote").arg(line_);
+                    return true;
+                }
+                continue;
+            }
+            if (c == u',') {
+                row.fields << field;
+                field.clear();
+                quotedBefore_ = false;
+                anyChar = true;
+                ++pos_;
+                continue;
+            }
+            if (isRowEnd(c)) {
+                skipRowEnd();
+                row.fields << field;
+                break;
+            }
+            field += c;
+            anyChar = true;
+            ++pos_;
+        }
+        quotedBefore_ = false;
+        row.blank = !anyChar;
+        return true;
+    }
+
+private:
+    static bool isRowEnd(QChar c) { return c == u'\n' || c == u'\r'; }
+
+    void skipRowEnd()
+    {
+        if (text_.at(pos_) == u'\r' && pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'\n')
+            ++pos_;
+        ++pos_;
+        ++line_;
+    }
+
+    // After the opening quote; leaves pos_ after the closing quote.
+    bool readQuoted(QString& field)
+    {
+        while (pos_ < text_.size()) {
+            const QChar c = text_.at(pos_);
+            if (c == u'"') {
+                if (pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'"') {
+                    field += u'"';
+                    pos_ += 2;
+                    continue;
+                }
+                ++pos_;
+                return true;
+            }
+            if (c == u'\n' || (c == u'\r' && !(pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'\n')))
+                ++line_;
+            field += c;
+            ++pos_;
+        }
+        return false;
+    }
+
+    const QString& text_;
+    qsizetype pos_ = 0;
+    int line_ = 1;
+    bool quotedBefore_ = false;   // the field being read was quoted
+};
+
+bool parseInt16(const QString& field, std::int16_t& value)
+{
+    const QString t = field.trimmed();
+    if (t.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    const int v = t.toInt(&ok, 10);
+    if (!ok || v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
+        return false;
+    value = std::int16_t(v);
+    return true;
+}
+
+QString columnName(int fieldIndex)
+{
+    return fieldIndex == 1 ? QStringLiteral("ticket") : QStringLiteral("d%1").arg(fieldIndex - 1);
+}
+
+} // namespace
+
+QByteArray Hy3Csv::write(const std::vector<StopRecord>& records)
+{
+    QString text = QStringLiteral("name,ticket");
+    for (int k = 1; k <= kColumns; ++k)
+        text += QStringLiteral(",d%1").arg(k);
+    text += u'\n';
+    for (const StopRecord& rec : records) {
+        appendField(text, rec.Chimei);
+        text += u',';
+        text += QString::number(rec.SeiriNum);
+        for (int k = 1; k <= kColumns; ++k) {
+            text += u',';
+            text += QString::number(rec.Data[std::size_t(k)]);
+        }
+        text += u'\n';
+    }
+    return text.toUtf8();
+}
+
+bool Hy3Csv::read(const QByteArray& csv, std::vector<StopRecord>& out, int maxStops, QString* error)
+{
+    out.clear();
+    auto fail = [error, &out](const QString& why) {
+        out.clear();
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(csv);
+    if (utf8.hasError()) {
+        // Name the first line that does not decode, so a file saved as Shift_JIS is easy to spot.
+        int line = 1;
+        for (const QByteArray& raw : csv.split('\n')) {
+            QStringDecoder probe(QStringDecoder::Utf8);
+            const QString decoded = probe.decode(raw);
+            if (probe.hasError())
+                break;
+            ++line;
+        }
+        return fail(QStringLiteral("line %1: the text is not UTF-8 (save the CSV as UTF-8)").arg(line));
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    CsvReader reader(text);
+    CsvRow row;
+    QString why;
+    bool first = true;
+    while (reader.next(row, why)) {
+        if (!why.isEmpty())
+            return fail(why);
+        if (row.blank)
+            continue;
+        if (first) {
+            first = false;
+            if (row.fields.size() >= 2 && row.fields.at(0).trimmed() == u"name"
+                && row.fields.at(1).trimmed() == u"ticket")
+                continue;
+        }
+        if (row.fields.size() > kFieldCount)
+            return fail(QStringLiteral("line %1: %2 fields; a row holds at most %3 (name, ticket, d1 to d150)")
+                            .arg(row.line).arg(row.fields.size()).arg(kFieldCount));
+        if (int(out.size()) >= maxStops)
+            return fail(QStringLiteral("line %1: more than %2 stops").arg(row.line).arg(maxStops));
+
+        StopRecord rec;
+        rec.Chimei = row.fields.at(0);
+        const QString bad = firstUnencodable(rec.Chimei);
+        if (!bad.isEmpty())
+            return fail(QStringLiteral("line %1: the name \"%2\" has a character that Shift_JIS cannot hold: \"%3\"")
+                            .arg(row.line).arg(rec.Chimei, bad));
+        if (Cp932::encode(rec.Chimei).size() > std::numeric_limits<std::uint16_t>::max())
+            return fail(QStringLiteral("line %1: the name is longer than 65535 bytes").arg(row.line));
+
+        for (int f = 1; f < row.fields.size(); ++f) {
+            std::int16_t v = 0;
+            if (!parseInt16(row.fields.at(f), v))
+                return fail(QStringLiteral("line %1, %2: \"%3\" is not an integer from -32768 to 32767")
+                                .arg(row.line).arg(columnName(f), row.fields.at(f)));
+            if (f == 1)
+                rec.SeiriNum = v;
+            else
+                rec.Data[std::size_t(f - 1)] = v;
+        }
+        out.push_back(std::move(rec));
+    }
+    return true;
+}
