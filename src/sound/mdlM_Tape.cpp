@@ -25,9 +25,25 @@ bool FileExists(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+TapeSoundSettings TapeSoundSettings::from(const SettingsStore& settings)
+{
+    TapeSoundSettings s;
+    s.alwaysSound = settings.Option2[2];
+    s.alwaysFile = settings.txtSelectSound[3];
+    s.flagFiles = {settings.txtSelectSound[4], settings.txtSelectSound[5], settings.txtSelectSound[6]};
+    s.sync = settings.Option7[0];
+    return s;
+}
+
 mdlM_Tape::mdlM_Tape(const SettingsStore& settings, mdlSndAPI& snd, TapeView& view,
                      std::function<std::unique_ptr<SpeechEngine>()> engineFactory)
-    : settings_(settings), snd_(snd), view_(view), engineFactory_(std::move(engineFactory))
+    : mdlM_Tape([&settings] { return TapeSoundSettings::from(settings); }, snd, view, std::move(engineFactory))
+{
+}
+
+mdlM_Tape::mdlM_Tape(std::function<TapeSoundSettings()> soundSettings, mdlSndAPI& snd, TapeView& view,
+                     std::function<std::unique_ptr<SpeechEngine>()> engineFactory)
+    : soundSettings_(std::move(soundSettings)), snd_(snd), view_(view), engineFactory_(std::move(engineFactory))
 {
 }
 
@@ -93,10 +109,10 @@ std::int16_t mdlM_Tape::TapeSoundFlag(std::int32_t index) const
     return entry ? entry->SoundFlag : 0;
 }
 
-QString mdlM_Tape::flagSound(std::int16_t soundFlag) const
+QString mdlM_Tape::flagSound(const TapeSoundSettings& sounds, std::int16_t soundFlag)
 {
     if (soundFlag >= 1 && soundFlag <= 3)
-        return settings_.txtSelectSound[std::size_t(3 + soundFlag)];
+        return sounds.flagFiles[std::size_t(soundFlag - 1)];
     return {};
 }
 
@@ -109,8 +125,9 @@ void mdlM_Tape::TapeForward(std::function<void()> done)
             done();
         return;
     }
-    const QString sound = settings_.Option2[2] ? settings_.txtSelectSound[3] : flagSound(TapeSoundFlag(current_));
-    step(sound, QStringLiteral("S3"), std::move(done));
+    const TapeSoundSettings sounds = soundSettings_();
+    const QString sound = sounds.alwaysSound ? sounds.alwaysFile : flagSound(sounds, TapeSoundFlag(current_));
+    step(sound, sounds.sync, QStringLiteral("S3"), std::move(done));
 }
 
 void mdlM_Tape::TapeRewind(std::function<void()> done)
@@ -122,10 +139,12 @@ void mdlM_Tape::TapeRewind(std::function<void()> done)
             done();
         return;
     }
-    step(flagSound(TapeSoundFlag(current_)), QStringLiteral("S2"), std::move(done));
+    // The "always" choice is for "送り" only.
+    const TapeSoundSettings sounds = soundSettings_();
+    step(flagSound(sounds, TapeSoundFlag(current_)), sounds.sync, QStringLiteral("S2"), std::move(done));
 }
 
-void mdlM_Tape::step(const QString& sound, const QString& slot, std::function<void()> done)
+void mdlM_Tape::step(const QString& sound, bool sync, const QString& slot, std::function<void()> done)
 {
     const std::int32_t index = current_;
     auto speak = [this, alive = std::weak_ptr<bool>(alive_), index, done = std::move(done)] {
@@ -139,8 +158,7 @@ void mdlM_Tape::step(const QString& sound, const QString& slot, std::function<vo
         speak();
         return;
     }
-    const std::int16_t sync = settings_.Option7[0] ? -1 : 0;
-    snd_.SndPlay(sound, slot, sync, 0, std::move(speak));
+    snd_.SndPlay(sound, slot, sync ? -1 : 0, 0, std::move(speak));
 }
 
 void mdlM_Tape::TapeSpeak(std::int32_t index)

@@ -2,6 +2,7 @@
 // The route's announcements: the table loaded from <folder><route>tp.csv,
 // stepping through it with "送り"/"戻し", the before-announcement sounds and speech.
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,16 @@
 class SettingsStore;
 class mdlSndAPI;
 class QWidget;
+
+// The settings the announcement steps read, taken at the moment of use.
+struct TapeSoundSettings {
+    bool alwaysSound = false;          // Option2[2] "常に右記のサウンドを鳴らす"
+    QString alwaysFile;                // txtSelectSound[3]
+    std::array<QString, 3> flagFiles;  // txtSelectSound[4..6] for sound flags 1..3
+    bool sync = true;                  // Option7[0]: the sound ends before the speech starts
+
+    static TapeSoundSettings from(const SettingsStore& settings);
+};
 
 class TapeView {  // the console's grpM_Tape frame
 public:
@@ -26,6 +37,9 @@ class mdlM_Tape {
 public:
     // engineFactory makes the speech engine at TapeInit (nullptr result = speech unavailable).
     mdlM_Tape(const SettingsStore& settings, mdlSndAPI& snd, TapeView& view,
+              std::function<std::unique_ptr<SpeechEngine>()> engineFactory);
+    // The same over any source of the sound settings.
+    mdlM_Tape(std::function<TapeSoundSettings()> soundSettings, mdlSndAPI& snd, TapeView& view,
               std::function<std::unique_ptr<SpeechEngine>()> engineFactory);
     ~mdlM_Tape();
 
@@ -45,11 +59,11 @@ public:
     bool SpeechAvailable() const { return speechAvailable_; }
 
 private:
-    QString flagSound(std::int16_t soundFlag) const;
-    void step(const QString& sound, const QString& slot, std::function<void()> done);
+    static QString flagSound(const TapeSoundSettings& sounds, std::int16_t soundFlag);
+    void step(const QString& sound, bool sync, const QString& slot, std::function<void()> done);
     const TapeItem* item(std::int32_t index) const;
 
-    const SettingsStore& settings_;
+    std::function<TapeSoundSettings()> soundSettings_;
     mdlSndAPI& snd_;
     TapeView& view_;
     std::function<std::unique_ptr<SpeechEngine>()> engineFactory_;
