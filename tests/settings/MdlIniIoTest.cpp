@@ -1,0 +1,126 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ModalCatcher.h"
+#include "app/Simulator.h"
+#include "console/SequenceTimer.h"
+#include "console/frmCtl.h"
+#include "controls/digit/M_Degit.h"
+#include "controls/stopname/ChimeiCtl_B.h"
+#include "panel/Form1.h"
+#include "settings/SettingsStore.h"
+#include "settings/mdlIniIo.h"
+#include "sound/AudioEngine.h"
+
+namespace {
+
+std::unique_ptr<Simulator> startSimulator(const QString& folder)
+{
+    Simulator::Options o;
+    o.settingsFolder = folder;
+    o.audio = std::make_unique<AudioEngine>();
+    o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
+    o.quit = [] {};
+    auto sim = std::make_unique<Simulator>(std::move(o));
+    sim->Form1_Load();
+    return sim;
+}
+
+} // namespace
+
+TEST(MdlIniIo, SettingsPathGetsOneSeparator)
+{
+    EXPECT_EQ(mdlIniIo::settingsPath(QStringLiteral("/opt/fd"), QStringLiteral("FD-630")), QStringLiteral("/opt/fd/FD-630.in4"));
+    EXPECT_EQ(mdlIniIo::settingsPath(QStringLiteral("/opt/fd/"), QStringLiteral("FD-630")), QStringLiteral("/opt/fd/FD-630.in4"));
+}
+
+TEST(MdlIniIo, FirstRunShowsNoMessageAndExitWritesTheDefaults)
+{
+    QTemporaryDir dir;
+    ModalCatcher catcher;
+    auto sim = startSimulator(dir.path());
+    EXPECT_TRUE(catcher.seen().empty());
+    EXPECT_EQ(sim->settings().Command5[1], 0xC0FFC0u);   // the model's defaults
+    ASSERT_TRUE(sim->ini().SaveIni());
+    QFile f(dir.filePath(QStringLiteral("FD-630.in4")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Every text is empty but the fixed date "yyyy/mm/dd".
+    EXPECT_EQ(f.size(), 274 + 10);
+}
+
+TEST(MdlIniIo, EverythingComesBackAfterARestart)
+{
+    QTemporaryDir dir;
+    {
+        auto sim = startSimulator(dir.path());
+        SettingsStore& s = sim->settings();
+        s.Text2[0] = QStringLiteral("/データ/運賃");
+        s.Check1 = 1;
+        s.Combo2 = 3;
+        s.Command8 = {0x101010, 0x202020, 0x0000FF};
+        s.Combo3 = 2;
+        s.setOption6(0);
+        s.txtSelectSound[7] = QStringLiteral("/音/チャイム.wav");
+        s.CustomColours[16] = 0x123456;
+        sim->panel().move(45, 60);
+        ConsoleSettings c = sim->console().GetCtrlDataInfo();
+        c.EntryMode = 1;
+        c.ScrollSpeed = 50;
+        c.LateNight = 1;
+        c.Left = 300;
+        c.Top = 450;
+        sim->console().SetCtrlDataInfo(c);
+        for (int i = 1; i <= 6; ++i) {
+            sim->panel().Degit[std::size_t(i)]->setZeroMode(3);
+            sim->panel().Degit[std::size_t(i)]->setFillZero(2);
+        }
+        ASSERT_TRUE(sim->ini().SaveIni());
+    }
+    auto sim = startSimulator(dir.path());
+    const SettingsStore& s = sim->settings();
+    EXPECT_EQ(s.Text2[0], QStringLiteral("/データ/運賃"));
+    EXPECT_EQ(s.Check1, 1);
+    EXPECT_EQ(s.Combo2, 3);
+    EXPECT_EQ(s.Command8[2], 0x0000FFu);
+    EXPECT_EQ(s.Combo3, 2);
+    EXPECT_TRUE(s.Option6[0]);
+    EXPECT_FALSE(s.Option6[1]);
+    EXPECT_EQ(s.txtSelectSound[7], QStringLiteral("/音/チャイム.wav"));
+    EXPECT_EQ(s.CustomColours[16], 0x123456u);
+    EXPECT_EQ(sim->panel().pos(), QPoint(45, 60));
+    EXPECT_EQ(sim->console().pos(), QPoint(20, 30));
+    EXPECT_EQ(sim->console().EntryMode, 1);
+    EXPECT_EQ(sim->console().HScroll1[0]->value(), 50);
+    EXPECT_TRUE(sim->console().Check2->isChecked());
+    EXPECT_EQ(sim->panel().ChimeiCtl->FontMode(), 2);
+    EXPECT_FALSE(sim->panel().lblSeiriNum[1]->isHidden());
+    EXPECT_EQ(sim->panel().lblSeiriNum[1]->text(), QStringLiteral("な し"));
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(sim->panel().Degit[std::size_t(i)]->ZeroMode(), 3);
+        EXPECT_EQ(sim->panel().Degit[std::size_t(i)]->FillZero(), 2);
+        EXPECT_EQ(sim->panel().Degit[std::size_t(i)]->DegitForeColor(), 0x0000FFu);
+        EXPECT_EQ(sim->panel().Degit[std::size_t(i)]->Value().toString(), QStringLiteral(" "));
+    }
+}
+
+TEST(MdlIniIo, ABrokenFileIsReportedAndNothingIsLost)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("FD-630.in4")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\xFF\x7F", 2));   // a text of 32767 bytes in a 2-byte file
+    f.close();
+    ModalCatcher catcher;
+    auto sim = startSimulator(dir.path());
+    ASSERT_EQ(catcher.seen().size(), 1u);
+    EXPECT_EQ(catcher.seen()[0].title, QStringLiteral("トルマリオVed4"));
+    EXPECT_TRUE(catcher.seen()[0].text.startsWith(QStringLiteral("エラー Code:")));
+    EXPECT_TRUE(catcher.seen()[0].text.endsWith(QStringLiteral("モジュール:mdlIniIo.LoadIni()")));
+    EXPECT_EQ(sim->settings().Command5[0], 0xFFFFFFu);
+}
