@@ -21,8 +21,8 @@ StyleShape shapeOf(SegmentStyle style)
 {
     switch (style) {
     case SegmentStyle::A: return {0.12, 1.35, 0.05, 0.12, false};
-    case SegmentStyle::B: return {0.17, 1.25, 0.06, 0.0, false};
-    case SegmentStyle::C: return {0.15, 1.25, 0.07, 0.0, true};
+    case SegmentStyle::B: return {0.19, 1.2, 0.06, 0.0, false};
+    case SegmentStyle::C: return {0.13, 1.25, 0.08, 0.0, true};
     }
     return {0.17, 1.25, 0.06, 0.0, false};
 }
