@@ -1,0 +1,350 @@
+// fd-data: fare data files (.hy3) to and from CSV, and a checker for them.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "core/FareTable.h"
+#include "core/Hy3File.h"
+
+namespace {
+
+enum Exit { kOk = 0, kProblems = 1, kUsage = 2 };
+
+// The codec accepts any count a file can hold; the tool reads them all to show what is there.
+constexpr int kAllRecords = 32767;
+
+void err(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
+void out(const QString& text)
+{
+    std::fprintf(stdout, "%s\n", qUtf8Printable(text));
+}
+
+const char* const kMainHelp =
+    "Usage: fd-data COMMAND [options] FILE\n"
+    "\n"
+    "Fare data files (<route>.hy3) of the fare display simulator.\n"
+    "\n"
+    "Commands:\n"
+    "  dump FILE.hy3               print the route as CSV (UTF-8) on standard output\n"
+    "  build FILE.csv -o FILE.hy3  write a fare data file from such a CSV\n"
+    "  check FILE.hy3              report what keeps a file from working in the simulator\n"
+    "  dump-settings FILE.in4      print a settings file (not yet available)\n"
+    "\n"
+    "Run 'fd-data COMMAND --help' for the options of a command.\n"
+    "Exit status: 0 ok, 1 problems found, 2 usage or I/O error.\n";
+
+const char* const kDumpHelp =
+    "Usage: fd-data dump FILE.hy3\n"
+    "\n"
+    "Prints the stops of FILE.hy3 as CSV (UTF-8, RFC 4180 quoting): a header row\n"
+    "name,ticket,d1,...,d150, then one row per stop: the stop name, its numbered-ticket\n"
+    "number and the 150 data columns (column k is the fare under ticket number k).\n"
+    "'fd-data build' turns the CSV back into the same bytes.\n"
+    "\n"
+    "Problems (a file cut short, a negative count, names that do not convert cleanly)\n"
+    "are reported on standard error and give exit status 1; the CSV is printed anyway.\n";
+
+const char* const kBuildHelp =
+    "Usage: fd-data build FILE.csv -o FILE.hy3\n"
+    "\n"
+    "Writes a fare data file from a CSV in the form 'fd-data dump' prints (UTF-8).\n"
+    "The header row (first fields 'name,ticket') may be left out. A row shorter than\n"
+    "152 fields leaves the missing columns 0; an empty field is 0.\n"
+    "\n"
+    "Rejected, with the line number: text that is not UTF-8, names with characters\n"
+    "Shift_JIS cannot hold, values that are not integers from -32768 to 32767, rows\n"
+    "longer than 152 fields, more than 301 stops. Nothing is written then (exit 1).\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE.hy3   the file to write (required)\n";
+
+const char* const kCheckHelp =
+    "Usage: fd-data check FILE.hy3\n"
+    "\n"
+    "Checks a fare data file the way the simulator will use it: the stop count (0 or\n"
+    "negative gives no data, more than 301 is rejected, a single stop leaves no start\n"
+    "section), a file that ends early, and names that do not decode cleanly from\n"
+    "Shift_JIS. Each problem is one line on standard error; the usable start sections\n"
+    "(1 to N-1) are printed on standard output. Exit status 1 when a problem is found.\n";
+
+const char* const kDumpSettingsHelp =
+    "Usage: fd-data dump-settings FILE.in4\n"
+    "\n"
+    "Will print a settings file. Not yet available in this build.\n";
+
+struct Parsed {
+    bool ok = false;
+    bool help = false;
+    QStringList files;
+    QString output;
+};
+
+// Parses the arguments after the command; a usage error is reported here.
+Parsed parseArgs(const QString& command, const QStringList& rest, bool withOutput)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QString(), QStringLiteral("FILE"));
+    parser.addOption(help);
+    if (withOutput)
+        parser.addOption(output);
+
+    Parsed p;
+    if (!parser.parse(QStringList{QStringLiteral("fd-data")} + rest)) {
+        err(QStringLiteral("fd-data %1: %2").arg(command, parser.errorText()));
+        err(QStringLiteral("Run 'fd-data %1 --help' for usage.").arg(command));
+        return p;
+    }
+    p.help = parser.isSet(help);
+    p.files = parser.positionalArguments();
+    if (withOutput)
+        p.output = parser.value(output);
+    if (p.help) {
+        p.ok = true;
+        return p;
+    }
+    if (p.files.size() != 1) {
+        err(QStringLiteral("fd-data %1: %2").arg(command, p.files.isEmpty() ? QStringLiteral("a file is needed")
+                                                                             : QStringLiteral("only one file, please")));
+        err(QStringLiteral("Run 'fd-data %1 --help' for usage.").arg(command));
+        return p;
+    }
+    if (withOutput && p.output.isEmpty()) {
+        err(QStringLiteral("fd-data %1: the output file is needed (-o FILE.hy3)").arg(command));
+        return p;
+    }
+    p.ok = true;
+    return p;
+}
+
+// Opens and reads a fare data file; false after reporting an I/O error.
+bool readHy3(const QString& path, Hy3Contents& contents, qint64* trailingBytes = nullptr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("%1: cannot open: %2").arg(path, file.errorString()));
+        return false;
+    }
+    QString error;
+    if (!Hy3File::read(file, contents, kAllRecords, &error)) {
+        err(QStringLiteral("%1: %2").arg(path, error));
+        return false;
+    }
+    if (trailingBytes)
+        *trailingBytes = contents.truncated ? 0 : file.size() - file.pos();
+    return true;
+}
+
+QString truncationText(const Hy3Contents& c)
+{
+    if (c.count == 0)
+        return QStringLiteral("the file ends inside the stop count (one byte only)");
+    return QStringLiteral("the file ends inside stop %1 of %2 (complete stops: %3); the rest read as empty names "
+                          "and zero values")
+        .arg(c.completeRecords + 1)
+        .arg(c.count)
+        .arg(c.completeRecords);
+}
+
+QString hexBytes(const QByteArray& raw)
+{
+    constexpr int kShown = 24;
+    QString hex = QString::fromLatin1(raw.left(kShown).toHex(' ').toUpper());
+    if (raw.size() > kShown)
+        hex += QStringLiteral(" ...");
+    return hex;
+}
+
+QString uncleanNameText(int stop, const QByteArray& raw, const QString& decoded)
+{
+    return QStringLiteral("stop %1: the name bytes %2 do not convert cleanly from Shift_JIS (read as \"%3\")")
+        .arg(stop)
+        .arg(hexBytes(raw), decoded);
+}
+
+int runDump(const QStringList& rest)
+{
+    const Parsed p = parseArgs(QStringLiteral("dump"), rest, false);
+    if (!p.ok)
+        return kUsage;
+    if (p.help) {
+        std::fputs(kDumpHelp, stdout);
+        return kOk;
+    }
+    const QString path = p.files.first();
+    Hy3Contents contents;
+    contents.keepRawNames = true;
+    if (!readHy3(path, contents))
+        return kUsage;
+
+    int problems = 0;
+    if (contents.count < 0) {
+        err(QStringLiteral("%1: the stop count is negative (%2): the file holds no stops").arg(path).arg(contents.count));
+        ++problems;
+    }
+    if (contents.truncated) {
+        err(QStringLiteral("%1: %2").arg(path, truncationText(contents)));
+        ++problems;
+    }
+    for (int i = 0; i < contents.completeRecords; ++i) {
+        const QByteArray& raw = contents.rawNames[std::size_t(i)];
+        if (!Hy3File::nameRoundTrips(raw)) {
+            err(QStringLiteral("%1: %2; building the CSV again writes other bytes")
+                    .arg(path, uncleanNameText(i + 1, raw, contents.records[std::size_t(i)].Chimei)));
+            ++problems;
+        }
+    }
+
+    const QByteArray csv = Hy3Csv::write(contents.records);
+    if (std::fwrite(csv.constData(), 1, std::size_t(csv.size()), stdout) != std::size_t(csv.size())
+        || std::fflush(stdout) != 0) {
+        err(QStringLiteral("%1: cannot write to standard output").arg(path));
+        return kUsage;
+    }
+    return problems ? kProblems : kOk;
+}
+
+int runBuild(const QStringList& rest)
+{
+    const Parsed p = parseArgs(QStringLiteral("build"), rest, true);
+    if (!p.ok)
+        return kUsage;
+    if (p.help) {
+        std::fputs(kBuildHelp, stdout);
+        return kOk;
+    }
+    const QString source = p.files.first();
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("%1: cannot open: %2").arg(source, in.errorString()));
+        return kUsage;
+    }
+    const QByteArray csv = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        err(QStringLiteral("%1: cannot read: %2").arg(source, in.errorString()));
+        return kUsage;
+    }
+
+    std::vector<StopRecord> records;
+    QString error;
+    if (!Hy3Csv::read(csv, records, FareTable::kRows, &error)) {
+        err(QStringLiteral("%1: %2").arg(source, error));
+        return kProblems;
+    }
+
+    // Written to a temporary file and renamed, so a failed build never leaves half a file.
+    QSaveFile target(p.output);
+    if (!target.open(QIODevice::WriteOnly)) {
+        err(QStringLiteral("%1: cannot create: %2").arg(p.output, target.errorString()));
+        return kUsage;
+    }
+    if (!Hy3File::write(target, records, &error)) {
+        target.cancelWriting();
+        err(QStringLiteral("%1: %2").arg(p.output, error));
+        return kUsage;
+    }
+    if (!target.commit()) {
+        err(QStringLiteral("%1: cannot write: %2").arg(p.output, target.errorString()));
+        return kUsage;
+    }
+    if (records.empty())
+        err(QStringLiteral("%1: warning: no stops; the simulator reports no data for this route").arg(p.output));
+    return kOk;
+}
+
+int runCheck(const QStringList& rest)
+{
+    const Parsed p = parseArgs(QStringLiteral("check"), rest, false);
+    if (!p.ok)
+        return kUsage;
+    if (p.help) {
+        std::fputs(kCheckHelp, stdout);
+        return kOk;
+    }
+    const QString path = p.files.first();
+    Hy3Contents contents;
+    contents.keepRawNames = true;
+    qint64 trailing = 0;
+    if (!readHy3(path, contents, &trailing))
+        return kUsage;
+
+    QStringList problems;
+    const int n = contents.count;
+    if (contents.truncated)
+        problems << truncationText(contents);
+    if (n == 0)
+        problems << QStringLiteral("the stop count is 0: the simulator reports that the route has no data");
+    else if (n < 0)
+        problems << QStringLiteral("the stop count is negative (%1): the simulator rejects every start section").arg(n);
+    else if (n > FareTable::kRows)
+        problems << QStringLiteral("%1 stops: more than %2, the simulator rejects the file").arg(n).arg(FareTable::kRows);
+    else if (n == 1)
+        problems << QStringLiteral("only one stop: no start section can be entered (a route of N stops accepts 1 to N-1)");
+    for (int i = 0; i < contents.completeRecords; ++i) {
+        const QByteArray& raw = contents.rawNames[std::size_t(i)];
+        if (!Hy3File::nameRoundTrips(raw))
+            problems << uncleanNameText(i + 1, raw, contents.records[std::size_t(i)].Chimei);
+    }
+
+    for (const QString& problem : problems)
+        err(QStringLiteral("%1: %2").arg(path, problem));
+    if (n >= 2 && n <= FareTable::kRows)
+        out(QStringLiteral("%1: %2 stops; start sections 1 to %3 can be entered").arg(path).arg(n).arg(n - 1));
+    if (trailing > 0)
+        out(QStringLiteral("%1: note: %2 bytes after the last stop are ignored").arg(path).arg(trailing));
+    if (problems.isEmpty())
+        out(QStringLiteral("%1: ok").arg(path));
+    return problems.isEmpty() ? kOk : kProblems;
+}
+
+int runDumpSettings(const QStringList& rest)
+{
+    if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+        std::fputs(kDumpSettingsHelp, stdout);
+        return kOk;
+    }
+    err(QStringLiteral("fd-data dump-settings: not yet available: this build cannot read settings files (.in4) yet"));
+    return kUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fd-data"));
+
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty()) {
+        std::fputs(kMainHelp, stderr);
+        return kUsage;
+    }
+    const QString command = args.takeFirst();
+    if (command == u"--help" || command == u"-h" || command == u"help") {
+        std::fputs(kMainHelp, stdout);
+        return kOk;
+    }
+    if (command == u"dump")
+        return runDump(args);
+    if (command == u"build")
+        return runBuild(args);
+    if (command == u"check")
+        return runCheck(args);
+    if (command == u"dump-settings")
+        return runDumpSettings(args);
+
+    err(QStringLiteral("fd-data: unknown command '%1'").arg(command));
+    err(QStringLiteral("Run 'fd-data --help' for the commands."));
+    return kUsage;
+}
