@@ -1,15 +1,30 @@
 #pragma once
 // Vertical 16 x 16 dot stop-name display; names of more than six cells scroll.
+#include <QImage>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 
 #include "core/OleColor.h"
 
 class ScrollClock;
+class ChimeiScroll;
 
+// One widget stands for the window, the dot strip and the glyph scratch bitmap:
+// it keeps the strip as an image and paints it at the scroll's offset, clipped
+// to the window (36 x 192 until Appearance is written at run time).
+// A new control starts as a loaded one with nothing stored: BackColor &H808080,
+// ForeColor &H00BEFF, Speed 5, ScrollStartWait 1500, Mode 2, Appearance 1,
+// FontMode 0, FontBold False.
 class ChimeiCtl_B : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kStripWidth = 37;
+    static constexpr int kDotPitch = 2;
+    static constexpr int kCellLeft = 2;
+    // Display rate of a moving scroll.
+    static constexpr int kFrameIntervalMs = 16;
+
     // clock: time source of the scroll; nullptr uses the real monotonic clock.
     explicit ChimeiCtl_B(QWidget* parent = nullptr, ScrollClock* clock = nullptr);
     ~ChimeiCtl_B() override;
@@ -29,13 +44,31 @@ public:
     std::int16_t Mode() const;
     void setMode(std::int16_t v);
     std::int16_t Appearance() const;
+    // At run time: sets the look, wipes the strip and resizes the window
+    // (35 x 185 for 0, 37 x 195 otherwise).
     void setAppearance(std::int16_t v);
+    // As the saved control is loaded: the look only, the window keeps its size.
+    void loadAppearance(std::int16_t v);
     std::int16_t FontMode() const;
     void setFontMode(std::int16_t v);
     bool FontBold() const;
     void setFontBold(bool v);
 
+    // Inspection, for tests and tools.
+    const QImage& stripImage() const;
+    const ChimeiScroll& scroll() const;
+    QSize windowSize() const;
+    bool scrollTimerActive() const;
+    // Runs the scroll up to the clock's present time and repaints when the strip
+    // moved; the scroll timer calls it.
+    void advanceScroll();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void scheduleTick();
+
     struct Impl;
     Impl* d;
 };

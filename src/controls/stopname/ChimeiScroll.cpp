@@ -1,0 +1,99 @@
+#include "controls/stopname/ChimeiScroll.h"
+
+#include <algorithm>
+#include <cmath>
+
+void ChimeiScroll::showBlank()
+{
+    state_ = State::Blank;
+    top_ = 0;
+}
+
+void ChimeiScroll::showStill()
+{
+    state_ = State::Still;
+    top_ = 0;
+}
+
+qint64 ChimeiScroll::pauseSteps() const
+{
+    // A negative wait would otherwise hang the sign for weeks; it means no pause.
+    return toSteps(std::max<std::int32_t>(startWait_, 0));
+}
+
+void ChimeiScroll::startScroll(qint64 nowMs, int stripHeight)
+{
+    stripHeight_ = stripHeight;
+    top_ = float(windowHeight_);
+    state_ = State::StartPause;
+    pauseEnd_ = toSteps(nowMs) + pauseSteps();
+}
+
+void ChimeiScroll::beginMoving(qint64 atStep)
+{
+    pos_ = windowHeight_;
+    top_ = float(pos_);
+    state_ = State::Moving;
+    phaseStart_ = atStep;
+    stepsDone_ = 0;
+}
+
+void ChimeiScroll::advance(qint64 nowMs)
+{
+    const qint64 now = toSteps(nowMs);
+    for (;;) {
+        switch (state_) {
+        case State::StartPause:
+        case State::WrapPause:
+            if (now < pauseEnd_)
+                return;
+            if (state_ == State::StartPause && speed_ == 0)
+                speed_ = 1;
+            beginMoving(pauseEnd_);
+            break;
+        case State::Moving: {
+            qint64 due = now - phaseStart_;
+            const qint64 maxBacklog = toSteps(kMaxCatchUpMs);
+            if (due - stepsDone_ > maxBacklog) {
+                phaseStart_ = now - stepsDone_ - maxBacklog;
+                due = stepsDone_ + maxBacklog;
+            }
+            bool wrapped = false;
+            while (stepsDone_ < due) {
+                ++stepsDone_;
+                pos_ -= speed_ / 200.0;
+                top_ = float(pos_);
+                // The test is made on the placed (single-precision) top.
+                if (top_ + float(stripHeight_) <= -float(windowHeight_)) {
+                    top_ = float(windowHeight_);
+                    pos_ = windowHeight_;
+                    state_ = State::WrapPause;
+                    pauseEnd_ = phaseStart_ + stepsDone_ + pauseSteps();
+                    wrapped = true;
+                    break;
+                }
+            }
+            if (!wrapped)
+                return;
+            break;
+        }
+        case State::Blank:
+        case State::Still:
+            return;
+        }
+    }
+}
+
+qint64 ChimeiScroll::msUntilPauseEnds(qint64 nowMs) const
+{
+    if (!paused())
+        return 0;
+    const qint64 left = pauseEnd_ - toSteps(nowMs);
+    constexpr qint64 perMs = kStepsPerSecond / 1000;
+    return left <= 0 ? 0 : (left + perMs - 1) / perMs;
+}
+
+int ChimeiScroll::displayTop() const
+{
+    return int(std::floor(top_ + 0.5f));
+}
