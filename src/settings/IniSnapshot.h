@@ -16,6 +16,8 @@ class SettingsStore;
 // Record 1.
 struct FolderSettings {
     std::array<QString, 2> Text2;
+
+    bool operator==(const FolderSettings&) const = default;
 };
 
 // Record 2. Option3 is indexed by control index; the file order is 0, 1, 7, 6, 3, 2, 4, 5.
@@ -26,6 +28,8 @@ struct PanelSettings {
     std::int16_t Check2 = 0;
     std::array<std::int16_t, 8> Option3 = {-1, 0, 0, -1, -1, 0, 0, -1};
     std::array<QString, 3> txtSelectPanel;
+
+    bool operator==(const PanelSettings&) const = default;
 };
 
 // Record 3.
@@ -33,6 +37,8 @@ struct DigitSettings {
     std::array<OleColor, 3> Command8 = {0x808080, 0x969696, 0x72D2F8};
     std::array<std::int16_t, 5> Check3 = {0, 0, 0, 0, 0};
     std::array<std::int16_t, 5> Combo4 = {0, 0, 0, 0, 0};
+
+    bool operator==(const DigitSettings&) const = default;
 };
 
 // Record 4.
@@ -40,6 +46,8 @@ struct StopNameSettings {
     std::array<OleColor, 2> Command9 = {0x808080, 0x00FFFF};
     std::int16_t Combo3 = -1;
     std::int16_t Check4 = 0;
+
+    bool operator==(const StopNameSettings&) const = default;
 };
 
 // Record 5. txtSelectSound(2) does not exist and is never written.
@@ -49,6 +57,8 @@ struct SoundSettings {
     std::array<std::int16_t, 2> Option6 = {0, -1};
     std::array<std::int16_t, 2> Option7 = {-1, 0};
     std::int16_t Combo1 = 0;
+
+    bool operator==(const SoundSettings&) const = default;
 };
 
 // Record 6.
@@ -57,6 +67,8 @@ struct PreviewSettings {
     QString txtSeiriPlgDir;
     std::array<std::int16_t, 3> Option4 = {-1, 0, 0};
     QString Label10;
+
+    bool operator==(const PreviewSettings&) const = default;
 };
 
 // Records 1..6: every control of the options dialog.
@@ -67,6 +79,8 @@ struct OptionRecords {
     StopNameSettings stopName;
     SoundSettings sound;
     PreviewSettings preview;
+
+    bool operator==(const OptionRecords&) const = default;
 };
 
 // Records 1..10. Default-constructed it holds the first-run values (with an
