@@ -164,18 +164,16 @@ QImage SegmentFont::render(std::uint8_t segments, QSize cell, SegmentStyle style
         {SegG, {xl, ym}, {xr, ym}},
     }};
 
-    QPainterPath all;
-    for (const Spine& s : spines) {
-        if (segments & s.bit)
-            all.addPath(segmentPath(f, s.p0, s.p1, shape.rounded));
-    }
-    all.setFillRule(Qt::WindingFill);
-
+    // Segment by segment, so a glyph never covers less of a pixel than any of its segments.
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawPath(all);
+    for (const Spine& s : spines) {
+        if (segments & s.bit)
+            p.drawPath(segmentPath(f, s.p0, s.p1, shape.rounded));
+    }
+    p.end();
     return img;
 }
 

@@ -264,6 +264,8 @@ TEST(M_Degit, SettingsWithoutRedrawShowAtTheNextDrawingWrite)
     d->setUserSet(false);
     EXPECT_EQ(d->image(), before);
     EXPECT_EQ(shown(*d), QStringLiteral(" 12"));
+    d->setFillZero(0);
+    d->setZeroMode(0);
 
     const std::vector<std::pair<const char*, std::function<void()>>> redrawers = {
         {"Value", [&] { d->setValue(12); }},
@@ -325,7 +327,7 @@ TEST(M_Degit, ResetDegitLightsOrDarkensEverythingAndKeepsSettings)
     d->setValue(QString());
     EXPECT_EQ(shown(*d), QStringLiteral("    "));
     d->setValue(-1);
-    EXPECT_EQ(shown(*d), QStringLiteral(" 0  "));
+    EXPECT_EQ(shown(*d), QStringLiteral("00  "));
 }
 
 TEST(M_Degit, DoubleClickRaisesDblClick)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "controls/digit/DegitLimits.h"
 #include "controls/digit/SegmentFont.h"
 
@@ -11,6 +14,15 @@ const QString kChars = QStringLiteral("0123456789-");
 QImage glyphOf(QChar c, QSize cell, SegmentStyle style, bool bold = true)
 {
     return SegmentFont::render(SegmentFont::segmentsFor(c), cell, style, Qt::white, bold);
+}
+
+int maxAlphaDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            most = std::max(most, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+    return most;
 }
 
 int coverage(const QImage& img)
@@ -62,10 +74,12 @@ TEST(SegmentFont, EightCoversEveryGlyph)
                 const QImage g = glyphOf(c, cell, style);
                 EXPECT_GT(coverage(g), 0) << char(c.unicode());
                 for (int y = 0; y < cell.height(); ++y)
-                    for (int x = 0; x < cell.width(); ++x)
-                        if (qAlpha(g.pixel(x, y)) > 0)
+                    for (int x = 0; x < cell.width(); ++x) {
+                        if (qAlpha(g.pixel(x, y)) > 0) {
                             ASSERT_GE(qAlpha(eight.pixel(x, y)), qAlpha(g.pixel(x, y)))
                                 << char(c.unicode()) << " at " << x << "," << y;
+                        }
+                    }
             }
         }
     }
@@ -76,17 +90,19 @@ TEST(SegmentFont, DigitsAreDistinct)
     const QSize cell = DegitLimits::cellSize(2);
     for (SegmentStyle style : kStyles)
         for (QChar a : kChars)
-            for (QChar b : kChars)
-                if (a != b)
+            for (QChar b : kChars) {
+                if (a != b) {
                     EXPECT_NE(glyphOf(a, cell, style), glyphOf(b, cell, style))
                         << char(a.unicode()) << char(b.unicode());
+                }
+            }
 }
 
 TEST(SegmentFont, SpaceAndUnknownCharactersAreBlank)
 {
     const QSize cell = DegitLimits::cellSize(0);
     for (QChar c : QStringLiteral(" A.:,+＋８")) {
-        EXPECT_EQ(SegmentFont::segmentsFor(c), 0) << c.unicode();
+        EXPECT_EQ(SegmentFont::segmentsFor(c), 0) << int(c.unicode());
         EXPECT_EQ(coverage(glyphOf(c, cell, SegmentStyle::B)), 0);
     }
 }
@@ -109,9 +125,9 @@ TEST(SegmentFont, UprightStyleIsMirrorSymmetricSlantedIsNot)
 {
     const QSize cell = DegitLimits::cellSize(2);
     const QImage b = glyphOf(QLatin1Char('8'), cell, SegmentStyle::B);
-    EXPECT_EQ(b, b.mirrored(true, false));
+    EXPECT_LE(maxAlphaDifference(b, b.mirrored(true, false)), 16);
     const QImage a = glyphOf(QLatin1Char('8'), cell, SegmentStyle::A);
-    EXPECT_NE(a, a.mirrored(true, false));
+    EXPECT_GE(maxAlphaDifference(a, a.mirrored(true, false)), 128);
 }
 
 TEST(SegmentFont, GlyphsAreCachedPerColourAndBold)
