@@ -3,6 +3,8 @@
 #include <QFile>
 #include <fluidsynth.h>
 
+#include <cmath>
+
 namespace {
 
 void quietLog(int, const char*, void*) {}
@@ -74,9 +76,10 @@ PcmPtr MidiRenderer::render(const QByteArray& midiFile)
         if (endFrame < 0) {
             // The player's status lingers for seconds after the music; its last
             // tick is where the music ends.
+            const int status = fluid_player_get_status(player);
             const int total = fluid_player_get_total_ticks(player);
             const int tick = fluid_player_get_current_tick(player);
-            if ((total > 0 && tick >= total) || fluid_player_get_status(player) == FLUID_PLAYER_DONE)
+            if (status == FLUID_PLAYER_DONE || (status == FLUID_PLAYER_PLAYING && tick >= total))
                 endFrame = frames + tailFrames;
         }
     }
@@ -88,8 +91,9 @@ PcmPtr MidiRenderer::render(const QByteArray& midiFile)
     if (endFrame >= 0 && frames > endFrame)
         frames = endFrame;
     pcm->samples.resize(std::size_t(frames) * 2);
+    // The synthesiser's own noise floor is not a sound.
     for (float s : pcm->samples)
-        if (s != 0.0f) {
+        if (std::fabs(s) > 1e-5f) {
             sounded = true;
             break;
         }

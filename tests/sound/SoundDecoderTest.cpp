@@ -1,0 +1,182 @@
+// Decoding WAV, MP3 and MIDI to the mixer's PCM.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "SoundTestSupport.h"
+#include "sound/SampleSounds.h"
+#include "sound/MidiRenderer.h"
+#include "sound/SoundDecoder.h"
+
+namespace {
+
+double seconds(const PcmPtr& pcm)
+{
+    return pcm ? double(pcm->frames()) / AudioEngine::kSampleRate : -1.0;
+}
+
+double rms(const PcmPtr& pcm, std::int64_t from, std::int64_t to)
+{
+    double sum = 0;
+    for (std::int64_t i = from * 2; i < to * 2; ++i)
+        sum += double(pcm->samples[std::size_t(i)]) * pcm->samples[std::size_t(i)];
+    return std::sqrt(sum / double(std::max<std::int64_t>(1, (to - from) * 2)));
+}
+
+QString samplePath(const char* name)
+{
+    return QStringLiteral(FD_SOURCE_DIR "/samples/sounds/") + QString::fromUtf8(name);
+}
+
+class SoundDecoderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+TEST_F(SoundDecoderTest, WavAtTheMixerRateKeepsEveryFrame)
+{
+    const QString file = path(QStringLiteral("level.wav"));
+    ASSERT_TRUE(soundtest::writeLevelWav(file, 12345, 0.25f));
+    const PcmPtr pcm = SoundDecoder::decodeSndfile(file);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->frames(), 12345);
+    EXPECT_FLOAT_EQ(pcm->samples[0], 0.25f);
+    EXPECT_FLOAT_EQ(pcm->samples[1], 0.25f) << "mono goes to both sides";
+    EXPECT_FLOAT_EQ(pcm->samples.back(), 0.25f);
+}
+
+TEST_F(SoundDecoderTest, WavAtAnotherRateIsResampledToTheSameDuration)
+{
+    const QString file = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(SampleSounds::writeWav(file, SampleSounds::tone(440.0, 2.0, 22050), 22050));
+    const PcmPtr pcm = SoundDecoder::decodeSndfile(file);
+    ASSERT_TRUE(pcm);
+    EXPECT_NEAR(seconds(pcm), 2.0, 0.001);
+    EXPECT_NEAR(rms(pcm, 0, pcm->frames()), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(SoundDecoderTest, StereoWavKeepsItsSides)
+{
+    const QString file = path(QStringLiteral("stereo.wav"));
+    SF_INFO info{};
+    info.samplerate = AudioEngine::kSampleRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* sf = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
+    ASSERT_TRUE(sf);
+    std::vector<float> lr;
+    for (int i = 0; i < 1000; ++i) {
+        lr.push_back(0.5f);
+        lr.push_back(-0.25f);
+    }
+    sf_writef_float(sf, lr.data(), 1000);
+    sf_close(sf);
+    const PcmPtr pcm = SoundDecoder::decodeSndfile(file);
+    ASSERT_TRUE(pcm);
+    EXPECT_NEAR(pcm->samples[10], 0.5f, 1e-3f);
+    EXPECT_NEAR(pcm->samples[11], -0.25f, 1e-3f);
+}
+
+TEST_F(SoundDecoderTest, Mp3DecodesWithAndWithoutAnId3Tag)
+{
+    const QString plain = path(QStringLiteral("plain.mp3"));
+    ASSERT_TRUE(SampleSounds::writeMp3(plain, SampleSounds::tone(523.25, 1.5, 44100), 44100));
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray mpeg = in.readAll();
+    ASSERT_FALSE(mpeg.startsWith("ID3"));
+    const QString tagged = path(QStringLiteral("tagged.mp3"));
+    ASSERT_TRUE(soundtest::writeBytes(tagged, SampleSounds::id3v2Tag(QStringLiteral("chime")) + mpeg));
+
+    for (const QString& file : {plain, tagged}) {
+        const PcmPtr pcm = SoundDecoder::decodeSndfile(file);
+        ASSERT_TRUE(pcm) << file.toStdString();
+        // The encoder adds a little delay and padding; the length stays that of the tone.
+        EXPECT_NEAR(seconds(pcm), 1.5, 0.1) << file.toStdString();
+        EXPECT_NEAR(rms(pcm, 4800, 60000), 0.5 / std::sqrt(2.0), 0.05) << file.toStdString();
+    }
+}
+
+TEST_F(SoundDecoderTest, MidiEndsAtItsLastNotePlusTheReleaseTail)
+{
+    const QString file = path(QStringLiteral("melody.mid"));
+    ASSERT_TRUE(soundtest::writeBytes(file, SampleSounds::melodyMidi()));
+    SoundDecoder decoder;
+    const PcmPtr pcm = decoder.decode(file, SoundDeviceType::Sequencer);
+    ASSERT_TRUE(pcm);
+    // Nine quarter notes at 120 bpm, then the tail; not the seconds the player lingers.
+    const double music = 4.5;
+    const double tail = MidiRenderer::kTailMs / 1000.0;
+    EXPECT_NEAR(seconds(pcm), music + tail, 0.05);
+    EXPECT_GT(rms(pcm, 0, 24000), 0.01) << "audible from the start";
+    // Decoding again gives the same sound: the synthesiser was reset in between.
+    const PcmPtr again = decoder.decode(file, SoundDeviceType::Sequencer);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->frames(), pcm->frames());
+    EXPECT_NEAR(rms(again, 0, again->frames()), rms(pcm, 0, pcm->frames()), 1e-3);
+}
+
+TEST_F(SoundDecoderTest, UndecodableFilesGiveNothing)
+{
+    struct Row { const char* name; QByteArray bytes; SoundDeviceType type; };
+    const Row rows[] = {
+        {"text.wav", "this is not a sound", SoundDeviceType::WaveAudio},
+        {"empty.wav", "", SoundDeviceType::WaveAudio},
+        {"header-only.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16), SoundDeviceType::WaveAudio},
+        {"text.mp3", QByteArray(4000, 'x'), SoundDeviceType::MpegVideo},
+        {"text.mid", "not midi at all", SoundDeviceType::Sequencer},
+        {"short.mid", "MThd", SoundDeviceType::Sequencer},
+        {"notes-free.mid", QByteArray("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0\x04\0\xFF\x2F\0", 26),
+         SoundDeviceType::Sequencer},
+    };
+    SoundDecoder decoder;
+    for (const Row& row : rows) {
+        const QString file = path(QString::fromUtf8(row.name));
+        ASSERT_TRUE(soundtest::writeBytes(file, row.bytes));
+        EXPECT_FALSE(decoder.decode(file, row.type)) << row.name;
+    }
+    EXPECT_FALSE(decoder.decode(path(QStringLiteral("missing.wav")), SoundDeviceType::WaveAudio));
+    EXPECT_FALSE(decoder.decode(samplePath("chime.wav"), SoundDeviceType::None));
+}
+
+TEST_F(SoundDecoderTest, BundledSamplesDecode)
+{
+    struct Row { const char* name; SoundDeviceType type; double low; double high; };
+    const Row rows[] = {
+        {"chime.wav", SoundDeviceType::WaveAudio, 1.6, 1.9},
+        {"step.wav", SoundDeviceType::WaveAudio, 0.05, 0.2},
+        {"chime.mp3", SoundDeviceType::MpegVideo, 1.6, 1.95},
+        {"melody.mid", SoundDeviceType::Sequencer, 4.5, 5.2},
+    };
+    SoundDecoder decoder;
+    for (const Row& row : rows) {
+        const PcmPtr pcm = decoder.decode(samplePath(row.name), row.type);
+        ASSERT_TRUE(pcm) << row.name;
+        EXPECT_GE(seconds(pcm), row.low) << row.name;
+        EXPECT_LE(seconds(pcm), row.high) << row.name;
+    }
+}
+
+TEST_F(SoundDecoderTest, BundledSamplesAreWhatTheGeneratorMakes)
+{
+    // The committed WAV and MIDI files match the generator's output byte for byte.
+    ASSERT_TRUE(SampleSounds::writeWav(path(QStringLiteral("chime.wav")), SampleSounds::chime(),
+                                       SampleSounds::kChimeRate));
+    ASSERT_TRUE(SampleSounds::writeWav(path(QStringLiteral("step.wav")), SampleSounds::blip(),
+                                       SampleSounds::kBlipRate));
+    ASSERT_TRUE(soundtest::writeBytes(path(QStringLiteral("melody.mid")), SampleSounds::melodyMidi()));
+    for (const char* name : {"chime.wav", "step.wav", "melody.mid"}) {
+        QFile made(path(QString::fromUtf8(name)));
+        QFile shipped(samplePath(name));
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(made.readAll(), shipped.readAll()) << name;
+    }
+}
