@@ -456,3 +456,170 @@ TEST(Hy3Csv, FileToCsvToFileIsByteIdentical)
 }
 
 } // namespace
+
+// --- bundled samples and the fd-data tool -------------------------------------------------------
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/Cp932.h"
+
+namespace {
+
+const QString kSamples = QStringLiteral(FD_SOURCE_DIR "/samples/data");
+
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList sampleSources(bool announcements)
+{
+    QStringList out;
+    const QStringList all = QDir(kSamples + QStringLiteral("/src")).entryList({QStringLiteral("*.csv")}, QDir::Files);
+    for (const QString& f : all)
+        if (f.endsWith(QStringLiteral("tp.csv")) == announcements)
+            out << f;
+    return out;
+}
+
+// A generated file that was not rebuilt after its source changed would ship stale data.
+TEST(Hy3Samples, FareFilesAreBuiltFromTheirSources)
+{
+    const QStringList sources = sampleSources(false);
+    ASSERT_GE(sources.size(), 4);
+    for (const QString& name : sources) {
+        SCOPED_TRACE(name.toStdString());
+        std::vector<StopRecord> records;
+        QString error;
+        ASSERT_TRUE(Hy3Csv::read(slurp(kSamples + QStringLiteral("/src/") + name), records, 301, &error))
+            << error.toStdString();
+        const QString route = name.chopped(4);
+        EXPECT_EQ(writeBytes(records).toHex(), slurp(kSamples + u'/' + route + QStringLiteral(".hy3")).toHex());
+
+        // Every route must leave a start section to enter, and fares must fit the three fare digits
+        // even when doubled at night.
+        EXPECT_GE(records.size(), 2u);
+        for (const StopRecord& r : records)
+            for (int k = 1; k <= 6; ++k)
+                EXPECT_LE(2 * r.Data[std::size_t(k)], 999) << r.Chimei.toStdString();
+    }
+}
+
+TEST(Hy3Samples, AnnouncementFilesAreShiftJisWithCrLfAndThreeFields)
+{
+    const QStringList sources = sampleSources(true);
+    ASSERT_GE(sources.size(), 4);
+    const QRegularExpression line(QStringLiteral("^\"[^\",]+\",[01],[0-3]$"));
+    for (const QString& name : sources) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray sjis = slurp(kSamples + u'/' + name);
+        ASSERT_FALSE(sjis.isEmpty());
+        ASSERT_TRUE(sjis.endsWith("\r\n"));
+        EXPECT_EQ(sjis.count("\r\n"), sjis.count('\n'));   // no bare LF
+        const QString text = Cp932::decode(sjis);
+        EXPECT_EQ(Cp932::encode(text), sjis);                 // nothing lost or replaced
+        QString fromSource = QString::fromUtf8(slurp(kSamples + QStringLiteral("/src/") + name));
+        EXPECT_EQ(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), fromSource);
+        const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        EXPECT_GE(lines.size(), 3);
+        for (const QString& l : lines)
+            EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+    }
+}
+
+// The tool itself, when it has been built in this build tree.
+class FdDataTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program_ = QStringLiteral(FD_BINARY_DIR "/tools/fd-data");
+        if (!QFile::exists(program_))
+            GTEST_SKIP() << "fd-data is not built";
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    int run(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr)
+    {
+        QProcess p;
+        p.start(program_, args);
+        if (!p.waitForFinished(30000))
+            return -1;
+        if (out)
+            *out = p.readAllStandardOutput();
+        if (err)
+            *err = p.readAllStandardError();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QString file(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+
+    QString program_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(FdDataTool, DumpThenBuildGivesTheSameBytes)
+{
+    for (const QString& route : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("12")}) {
+        SCOPED_TRACE(route.toStdString());
+        const QString original = kSamples + u'/' + route + QStringLiteral(".hy3");
+        QByteArray csv;
+        ASSERT_EQ(run({QStringLiteral("dump"), original}, &csv), 0);
+        const QString csvPath = file(route + QStringLiteral(".csv"), csv);
+        const QString rebuilt = dir_.filePath(route + QStringLiteral(".hy3"));
+        ASSERT_EQ(run({QStringLiteral("build"), csvPath, QStringLiteral("-o"), rebuilt}), 0);
+        EXPECT_EQ(slurp(rebuilt), slurp(original));
+    }
+}
+
+TEST_F(FdDataTool, ExitCodesAndMessages)
+{
+    const QByteArray good = fileOf(3, {stopA(), stopB(), stopC()});
+    struct Case {
+        const char* name;
+        QStringList args;
+        int code;
+        const char* stderrHas;
+    };
+    const QString ok = file(QStringLiteral("ok.hy3"), good);
+    const QString cut = file(QStringLiteral("cut.hy3"), good.left(500));
+    const QString zero = file(QStringLiteral("zero.hy3"), le16(0));
+    const QString one = file(QStringLiteral("one.hy3"), fileOf(1, {stopA()}));
+    const QString odd = file(QStringLiteral("odd.hy3"), fileOf(2, {stopA(), recordBytes("\x82", 2, [](int) { return 0; })}));
+    const QString badCsv = file(QStringLiteral("bad.csv"), "name,ticket\n駅前,1\n市役所前,2,70000\n");
+    const QString out = dir_.filePath(QStringLiteral("out.hy3"));
+    const Case cases[] = {
+        {"check ok", {QStringLiteral("check"), ok}, 0, ""},
+        {"check truncated", {QStringLiteral("check"), cut}, 1, "ends inside stop 2 of 3"},
+        {"check count 0", {QStringLiteral("check"), zero}, 1, "count is 0"},
+        {"check single stop", {QStringLiteral("check"), one}, 1, "no start section"},
+        {"check unclean name", {QStringLiteral("check"), odd}, 1, "stop 2"},
+        {"dump truncated still dumps", {QStringLiteral("dump"), cut}, 1, "ends inside"},
+        {"check missing file", {QStringLiteral("check"), dir_.filePath(QStringLiteral("none.hy3"))}, 2, "cannot open"},
+        {"build bad value", {QStringLiteral("build"), badCsv, QStringLiteral("-o"), out}, 1, "line 3, d1"},
+        {"build without output", {QStringLiteral("build"), badCsv}, 2, "-o"},
+        {"unknown command", {QStringLiteral("frobnicate")}, 2, "unknown command"},
+        {"dump-settings not yet", {QStringLiteral("dump-settings"), ok}, 2, "not yet available"},
+        {"help", {QStringLiteral("check"), QStringLiteral("--help")}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray err;
+        EXPECT_EQ(run(c.args, nullptr, &err), c.code);
+        EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out));   // a rejected build writes nothing
+}
+
+} // namespace
