@@ -162,8 +162,9 @@ void OpenJTalkEngine::onFinished(QProcess* process, const QString& wavPath, bool
         Q_EMIT speechFailed();
         return;
     }
+    const qint64 frames = pcm->frames();
     engine_.play(AudioEngine::kSpeechVoice, std::move(pcm));
-    Q_EMIT speechStarted();
+    Q_EMIT speechStarted(frames);
 }
 
 void OpenJTalkEngine::adjust(QWidget* owner, const QString& title)

@@ -41,8 +41,8 @@ public:
     QStringList arguments(const VoiceSettings& voice, const QString& wavPath) const;
 
 Q_SIGNALS:
-    // The synthesised WAV has started on the speech voice.
-    void speechStarted();
+    // The synthesised WAV has started on the speech voice; frames at the mixer's rate.
+    void speechStarted(qint64 frames);
     // Synthesis failed (the process could not run or wrote no usable WAV).
     void speechFailed();
 

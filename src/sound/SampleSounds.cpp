@@ -85,7 +85,14 @@ std::vector<float> tone(double hz, double seconds, int rate, float level)
     return out;
 }
 
-QByteArray melodyMidi()
+namespace {
+
+struct MidiNote {
+    int key;
+    int ticks;
+};
+
+QByteArray vibraphoneMidi(std::initializer_list<MidiNote> notes)
 {
     constexpr int kDivision = 480;
     QByteArray track;
@@ -94,14 +101,12 @@ QByteArray melodyMidi()
     appendBigEndian(track, 500000, 3);  // 120 bpm
     appendVarLen(track, 0);
     track += QByteArray("\xC0\x0B", 2);  // vibraphone
-    struct Note { int key; int beats8; };
-    const Note notes[] = {{76, 2}, {72, 2}, {74, 2}, {67, 2}, {67, 2}, {74, 2}, {76, 2}, {72, 4}};
-    for (const Note& n : notes) {
+    for (const MidiNote& n : notes) {
         appendVarLen(track, 0);
         track += char(0x90);
         track += char(n.key);
         track += char(100);
-        appendVarLen(track, quint32(n.beats8 * kDivision / 2));
+        appendVarLen(track, quint32(n.ticks));
         track += char(0x80);
         track += char(n.key);
         track += char(0);
@@ -118,6 +123,18 @@ QByteArray melodyMidi()
     appendBigEndian(file, quint32(track.size()), 4);
     file += track;
     return file;
+}
+
+} // namespace
+
+QByteArray melodyMidi()
+{
+    return vibraphoneMidi({{76, 480}, {72, 480}, {74, 480}, {67, 480}, {67, 480}, {74, 480}, {76, 480}, {72, 960}});
+}
+
+QByteArray chimeMidi()
+{
+    return vibraphoneMidi({{76, 480}, {72, 960}});
 }
 
 bool writeWav(const QString& path, const std::vector<float>& mono, int rate)

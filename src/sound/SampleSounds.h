@@ -15,8 +15,10 @@ std::vector<float> chime(int rate = kChimeRate);
 std::vector<float> blip(int rate = kBlipRate);
 std::vector<float> tone(double hz, double seconds, int rate, float level = 0.5f);
 
-// A format-0 standard MIDI file: a few vibraphone notes at 120 bpm.
+// Format-0 standard MIDI files: a few vibraphone notes at 120 bpm, and the
+// two-tone chime as two notes (1.5 s).
 QByteArray melodyMidi();
+QByteArray chimeMidi();
 
 // 16-bit PCM WAV and MPEG layer III through libsndfile; false on failure.
 bool writeWav(const QString& path, const std::vector<float>& mono, int rate);
