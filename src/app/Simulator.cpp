@@ -1,6 +1,8 @@
 #include "app/Simulator.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QGuiApplication>
 #include <QScreen>
 
