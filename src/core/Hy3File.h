@@ -32,7 +32,8 @@ public:
     // Reads the count and up to min(count, maxRecords) records. A file that ends early gives the
     // missing records as empty names and zero values and sets truncated (a record cut short keeps
     // the fields read in full). Never reads past what exists, never allocates from an unchecked
-    // count. An empty file reads as count 0. Returns false only when the device reports an error.
+    // count. An empty file reads as count 0. Returns false only when the device reports an error
+    // (out then holds what was read before it).
     static bool read(QIODevice& in, Hy3Contents& out, int maxRecords = FareTable::kRows,
                      QString* error = nullptr);
 
