@@ -78,24 +78,22 @@ void mdlSndAPI::SndPlay(const QString& path, const QString& slot, std::int16_t s
     std::weak_ptr<int> alive = alive_;
     mdlSndAPI* self = this;
     const int pause = std::max<int>(0, sleepMs);
-    engine_.play(voice, std::move(pcm), [alive, self, pause, done = std::move(done)](bool) {
+    // `done` moves on with the queued call, so nothing of the caller's is
+    // copied or destroyed on the mixing thread.
+    engine_.play(voice, std::move(pcm), [alive, self, pause, done = std::move(done)](bool) mutable {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
         QMetaObject::invokeMethod(
             app,
-            [alive, self, pause, done] {
-                if (alive.expired())
+            [alive, self, pause, done = std::move(done)]() mutable {
+                if (alive.expired() || !done)
                     return;
                 if (pause == 0) {
-                    if (done)
-                        done();
+                    done();
                     return;
                 }
-                QTimer::singleShot(pause, self, [done] {
-                    if (done)
-                        done();
-                });
+                QTimer::singleShot(pause, self, std::move(done));
             },
             Qt::QueuedConnection);
     });
