@@ -34,5 +34,8 @@ std::int32_t Zorb_DrawSeiriken(const QString& pluginPath, QImage& target, const 
                                const QString& date, const QString& time, std::int32_t route,
                                std::int16_t seiriNum, std::int16_t stopNo, std::int16_t corpIndex);
 
+// Why the file is not a valid plug-in; empty when it is.
+QString Zorb_PluginError(const QString& pluginPath);
+
 // The capability rows shown in the options' List1, in order.
 QStringList PluginCapabilityRows(const PluginInfo& info);
