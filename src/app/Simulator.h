@@ -4,14 +4,15 @@
 #include <functional>
 #include <memory>
 
-class AudioEngine;
+#include "sound/AudioEngine.h"
+#include "sound/SpeechEngine.h"
+
 class DataIo;
 class Form1;
 class QWidget;
 class ScrollClock;
 class SequenceTimer;
 class SettingsStore;
-class SpeechEngine;
 class frmCtl;
 class frmOption;
 class mdlIniIo;

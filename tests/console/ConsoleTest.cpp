@@ -1,5 +1,7 @@
 #include <QBuffer>
 #include <QFile>
+#include <QGroupBox>
+#include <QScreen>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>

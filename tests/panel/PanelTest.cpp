@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "controls/digit/M_Degit.h"
