@@ -1,0 +1,141 @@
+// Stop-name display costs: drawing a six-cell name, and the CPU share of a
+// running scroll at display rate (driven by a fake clock, so no waiting).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include "controls/stopname/ChimeiCtl_B.h"
+#include "controls/stopname/ChimeiTypeface.h"
+#include "controls/stopname/GlyphRasterizer.h"
+#include "controls/stopname/ScrollClock.h"
+#include "controls/stopname/VerticalAdjust.h"
+#include "core/Cp932.h"
+
+namespace {
+
+class FakeClock final : public ScrollClock {
+public:
+    qint64 now = 0;
+    qint64 nowMs() const override { return now; }
+};
+
+// Distinct six-kanji names from the code page's level-1 kanji rows, so that
+// no piece repeats before the cache would have to forget it.
+QStringList distinctNames(int count)
+{
+    QStringList names;
+    QString name;
+    for (int lead = 0x89; lead <= 0x9F && names.size() < count; ++lead)
+        for (int trail = 0x40; trail <= 0xFC && names.size() < count; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            name += Cp932::decode(QByteArray(pair, 2));
+            if (name.size() == 6) {
+                names << name;
+                name.clear();
+            }
+        }
+    return names;
+}
+
+// Rasterise, adjust and plot six cells onto a strip, with no cache.
+void BM_RasteriseAndDrawSixCells(benchmark::State& state)
+{
+    GlyphRasterizer raster;
+    const QStringList names = distinctNames(500);
+    QImage strip(37, 192, QImage::Format_RGB32);
+    raster.rasterise(names.first(), DotTypeface::Gothic, false); // opens the faces
+    int n = 0;
+    for (auto _ : state) {
+        strip.fill(0x404040);
+        const QString& name = names[n++ % names.size()];
+        for (int k = 0; k < 6; ++k) {
+            const VerticalAdjust a = VerticalAdjust::forPiece(name.mid(k, 1), 0);
+            const DotCell cell = a.apply(raster.rasterise(a.text, ChimeiTypeface::typefaceFor(0, a.text), false));
+            for (int j = 0; j < 16; ++j)
+                for (int i = 0; i < 16; ++i)
+                    if (cell.lit(i, j))
+                        strip.setPixel(2 + 2 * i, 32 * k + 2 * j, 0xFFC080);
+        }
+        benchmark::DoNotOptimize(strip.constBits());
+    }
+}
+BENCHMARK(BM_RasteriseAndDrawSixCells)->Unit(benchmark::kMicrosecond);
+
+// SetChimei of a six-cell name the control has drawn before (cached pieces).
+void BM_SetChimeiSixCellsCached(benchmark::State& state)
+{
+    ChimeiCtl_B ctl;
+    ctl.resize(35, 192);
+    const QString name = QStringLiteral("県庁前通り東");
+    ctl.SetChimei(name);
+    for (auto _ : state) {
+        ctl.SetChimei(name);
+        benchmark::DoNotOptimize(ctl.stripImage().constBits());
+    }
+}
+BENCHMARK(BM_SetChimeiSixCellsCached)->Unit(benchmark::kMicrosecond);
+
+// SetChimei of six-cell names not in the cache: the cycle of all level-1 kanji
+// is longer than the cache holds.
+void BM_SetChimeiSixCellsNew(benchmark::State& state)
+{
+    ChimeiCtl_B ctl;
+    ctl.resize(35, 192);
+    const QStringList names = distinctNames(100000);
+    ctl.SetChimei(names.last());
+    int n = 0;
+    for (auto _ : state) {
+        ctl.SetChimei(names[n++ % (names.size() - 1)]);
+        benchmark::DoNotOptimize(ctl.stripImage().constBits());
+    }
+}
+BENCHMARK(BM_SetChimeiSixCellsNew)->Unit(benchmark::kMicrosecond);
+
+// Ten seconds of a ten-cell scroll at 60 Hz: each tick advances the machine
+// and paints the window as the display would.
+void BM_ScrollTenSecondsAt60Hz(benchmark::State& state)
+{
+    constexpr int kTicks = 600;
+    FakeClock clock;
+    ChimeiCtl_B ctl(nullptr, &clock);
+    ctl.resize(35, 192);
+    ctl.setScrollStartWait(0);
+    QImage frame(35, 192, QImage::Format_RGB32);
+    qint64 busyNs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        ctl.SetChimei(QStringLiteral("市立総合病院前停留所"));
+        timer.start();
+        for (int t = 1; t <= kTicks; ++t) {
+            clock.now += (t % 3 == 0) ? 16 : 17; // 1000 / 60 ms on average
+            ctl.advanceScroll();
+            ctl.render(&frame);
+        }
+        busyNs += timer.nsecsElapsed();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    const double usPerTick = double(busyNs) / 1000.0 / (double(state.iterations()) * kTicks);
+    state.counters["us_per_tick"] = usPerTick;
+    state.counters["core_percent"] = 100.0 * usPerTick / (1e6 / 60.0);
+}
+BENCHMARK(BM_ScrollTenSecondsAt60Hz)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
