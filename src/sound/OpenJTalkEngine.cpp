@@ -12,6 +12,8 @@
 #include "sound/SoundDecoder.h"
 #include "sound/VoiceAdjustDialog.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString firstInstalledVoice()
@@ -144,7 +146,10 @@ void OpenJTalkEngine::speakWith(const QString& text, const VoiceSettings& voice)
     process->start(program_, arguments(voice, wavPath));
     if (process_ != process)
         return;
-    process->write(text.toUtf8() + '\n');
+    // open_jtalk speaks each input line into the same file in turn; one line keeps one WAV.
+    QString line = text;
+    line.replace(u"\r\n"_s, u" "_s).replace(u'\r', u' ').replace(u'\n', u' ');
+    process->write(line.toUtf8() + '\n');
     process->closeWriteChannel();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -71,6 +72,19 @@ TEST_F(OpenJTalkEngineTest, NewSpeakOrStopCancelsTheSynthesisInProgress)
     soundtest::waitUntil([] { return false; }, 1500);
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(engine.isPlaying(AudioEngine::kSpeechVoice));
+}
+
+TEST_F(OpenJTalkEngineTest, TextOverSeveralLinesIsSpokenWhole)
+{
+    qint64 frames = 0;
+    QObject::connect(speech.get(), &OpenJTalkEngine::speechStarted, [&](qint64 f) { frames = f; });
+    speech->speak(u"次は市役所前です。"_s);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return frames > 0; }, 20000));
+    const qint64 oneLine = frames;
+    frames = 0;
+    speech->speak(u"次は市役所前です。\r\n次は市役所前です。"_s);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return frames > 0; }, 20000));
+    EXPECT_GT(frames, oneLine * 3 / 2);
 }
 
 TEST_F(OpenJTalkEngineTest, CommandLineCarriesTheVoiceValues)
@@ -144,4 +158,30 @@ TEST(VoiceSettings, ValuesOutsideTheRangesFallBackIntoThem)
     EXPECT_DOUBLE_EQ(v.speed, 2.0);
     EXPECT_DOUBLE_EQ(v.pitch, 0.0);
     EXPECT_DOUBLE_EQ(v.volume, -20.0);
+}
+
+TEST(VoiceAdjustDialog, ShowsTheValuesAndTestsWithWhatIsSet)
+{
+    VoiceSettings start;
+    start.voiceFile = u"/voices/a.htsvoice"_s;
+    start.speed = 1.2;
+    start.pitch = -1.5;
+    start.volume = 4;
+    VoiceAdjustDialog dialog(start);
+    EXPECT_EQ(dialog.settings(), start);
+
+    std::vector<VoiceSettings> tests;
+    QObject::connect(&dialog, &VoiceAdjustDialog::testRequested, [&](const VoiceSettings& v) { tests.push_back(v); });
+    dialog.speedBox()->setValue(0.8);
+    dialog.testButton()->click();
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_DOUBLE_EQ(tests[0].speed, 0.8);
+    EXPECT_DOUBLE_EQ(tests[0].pitch, -1.5);
+    EXPECT_EQ(tests[0].voiceFile, start.voiceFile);
+
+    // Limits of open_jtalk's ranges hold in the boxes.
+    dialog.speedBox()->setValue(5.0);
+    dialog.volumeBox()->setValue(-50.0);
+    EXPECT_DOUBLE_EQ(dialog.settings().speed, 2.0);
+    EXPECT_DOUBLE_EQ(dialog.settings().volume, -20.0);
 }
