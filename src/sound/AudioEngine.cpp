@@ -1,5 +1,6 @@
 #include "sound/AudioEngine.h"
 
+#include <QtGlobal>
 #include <SDL.h>
 
 #include <algorithm>
@@ -56,18 +57,28 @@ std::unique_ptr<AudioEngine> AudioEngine::openDefault()
         return true;
     };
 
-    if (tryOpen(Output::Device))
+    if (tryOpen(Output::Device)) {
+        qInfo("audio: SDL driver %s", SDL_GetCurrentAudioDriver());
         return engine;
+    }
 
     // No sound card (CI, a bare server): the dummy driver keeps real-time pace.
-    const char* before = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-    const std::string saved = before ? before : "";
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    // Override priority, so a stray SDL_AUDIODRIVER cannot stand in its way.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     const bool dummy = tryOpen(Output::Dummy);
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, before ? saved.c_str() : nullptr);
-    if (dummy)
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (dummy) {
+        qInfo("audio: no sound device, SDL dummy driver (silent, real-time)");
         return engine;
+    }
 
+    qInfo("audio: SDL unavailable, mixing silently on a clock of our own");
+    return openSilentClock();
+}
+
+std::unique_ptr<AudioEngine> AudioEngine::openSilentClock()
+{
+    auto engine = std::make_unique<AudioEngine>();
     engine->startClock();
     return engine;
 }

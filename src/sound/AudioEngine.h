@@ -42,6 +42,8 @@ public:
     // Opens SDL's default device, else SDL's "dummy" driver, else a clock thread
     // that mixes in real time into nothing. Never fails.
     static std::unique_ptr<AudioEngine> openDefault();
+    // The last resort of openDefault: no SDL, mixing into nothing in real time.
+    static std::unique_ptr<AudioEngine> openSilentClock();
 
     Output output() const { return output_; }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 #include "SoundTestSupport.h"
@@ -32,8 +33,9 @@ PcmPtr rampPcm(std::int64_t frames)
 }
 
 struct EndLog {
-    int finished = 0;
-    int cut = 0;
+    // Written by whichever thread mixes.
+    std::atomic<int> finished{0};
+    std::atomic<int> cut{0};
     AudioEngine::EndCallback callback()
     {
         return [this](bool done) { ++(done ? finished : cut); };
@@ -67,8 +69,8 @@ TEST(AudioEngine, ReplayOnTheSameSlotRestartsFromTheFirstFrame)
     auto out = soundtest::render(engine, 300);
     EXPECT_FLOAT_EQ(out[299 * 2], 0.3f);
     engine.play(0, rampPcm(1000));
-    EXPECT_EQ(first.cut, 1);
-    EXPECT_EQ(first.finished, 0);
+    EXPECT_EQ(first.cut.load(), 1);
+    EXPECT_EQ(first.finished.load(), 0);
     out = soundtest::render(engine, 2);
     EXPECT_FLOAT_EQ(out[0], 0.001f);  // the start again, not frame 301, and no sum of both
     EXPECT_FLOAT_EQ(out[2], 0.002f);
@@ -85,8 +87,8 @@ TEST(AudioEngine, StoppedSlotIsSilentAndReportsTheCutOnce)
     const auto out = soundtest::render(engine, 100);
     for (float s : out)
         ASSERT_EQ(s, 0.0f);
-    EXPECT_EQ(log.cut, 1);
-    EXPECT_EQ(log.finished, 0);
+    EXPECT_EQ(log.cut.load(), 1);
+    EXPECT_EQ(log.finished.load(), 0);
 }
 
 TEST(AudioEngine, CompletionComesWithTheLastFrameExactly)
@@ -103,15 +105,15 @@ TEST(AudioEngine, CompletionComesWithTheLastFrameExactly)
         engine.play(0, levelPcm(row.frames, 0.1f, 0.1f), log.callback());
         std::int64_t rendered = 0;
         for (int chunk : row.chunks) {
-            EXPECT_EQ(log.finished, 0) << row.frames << " frames, after " << rendered;
+            EXPECT_EQ(log.finished.load(), 0) << row.frames << " frames, after " << rendered;
             soundtest::render(engine, chunk);
             rendered += chunk;
         }
         EXPECT_EQ(rendered, row.frames);
-        EXPECT_EQ(log.finished, 1) << row.frames;
+        EXPECT_EQ(log.finished.load(), 1) << row.frames;
         soundtest::render(engine, 100);
-        EXPECT_EQ(log.finished, 1) << "only once";
-        EXPECT_EQ(log.cut, 0);
+        EXPECT_EQ(log.finished.load(), 1) << "only once";
+        EXPECT_EQ(log.cut.load(), 0);
     }
 }
 
@@ -157,16 +159,20 @@ TEST(AudioEngine, GainRecoversAfterALoudPassage)
     EXPECT_NEAR(out[47999 * 2], 0.5f, 1e-4f);  // back to unity a second later
 }
 
-TEST(AudioEngine, OpenDefaultAlwaysRunsItsClock)
+TEST(AudioEngine, EveryOutputKeepsTime)
 {
     // With or without a sound card the engine keeps time, so synchronous sounds end.
-    auto engine = AudioEngine::openDefault();
-    ASSERT_TRUE(engine);
-    EXPECT_NE(engine->output(), AudioEngine::Output::None);
-    const std::int64_t start = engine->framesRendered();
-    QElapsedTimer timer;
-    timer.start();
-    while (engine->framesRendered() - start < AudioEngine::kBufferFrames * 3 && timer.elapsed() < 5000)
-        QThread::msleep(5);
-    EXPECT_GE(engine->framesRendered() - start, AudioEngine::kBufferFrames * 3);
+    // This waits for real buffers: it proves the output runs, it measures nothing.
+    for (auto open : {&AudioEngine::openDefault, &AudioEngine::openSilentClock}) {
+        auto engine = open();
+        ASSERT_TRUE(engine);
+        EXPECT_NE(engine->output(), AudioEngine::Output::None);
+        EndLog log;
+        engine->play(0, levelPcm(AudioEngine::kBufferFrames * 3, 0.1f, 0.1f), log.callback());
+        QElapsedTimer timer;
+        timer.start();
+        while (log.finished == 0 && timer.elapsed() < 5000)
+            QThread::msleep(5);
+        EXPECT_EQ(log.finished.load(), 1) << int(engine->output());
+    }
 }
