@@ -42,13 +42,18 @@ VoiceAdjustDialog::VoiceAdjustDialog(const VoiceSettings& settings, QWidget* par
     form->addRow(QStringLiteral("声の高さ（半音）："), pitch_);
     form->addRow(QStringLiteral("音量（dB）："), volume_);
 
+    voice_->setMinimumWidth(320);
+    auto* testRow = new QHBoxLayout;
+    testRow->addStretch(1);
+    testRow->addWidget(test_);
+
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(test_, QDialogButtonBox::ActionRole);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addLayout(testRow);
     layout->addWidget(buttons);
 
     connect(browse, &QPushButton::clicked, this, &VoiceAdjustDialog::browse);
