@@ -2,7 +2,6 @@
 // The sound player: one sound at a time on each of the slots "S1".."S4".
 #include <QObject>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +20,7 @@ public:
     // returns when sync is 0 or nothing plays (empty/missing/unsupported/undecodable),
     // otherwise from the GUI thread's event loop after the last sample has been
     // mixed plus sleepMs. A synchronous sound cut off by a later play or close on
-    // its slot completes then.
+    // its slot completes then; nothing is called once the player is destroyed.
     void SndPlay(const QString& path, const QString& slot, std::int16_t sync, std::int16_t sleepMs,
                  std::function<void()> done = {});
     void SndCloseAll();
