@@ -1,4 +1,6 @@
-// fd-data: fare data files (.hy3) to and from CSV, and a checker for them.
+// fd-data: fare data files (.hy3) to and from CSV, a checker for them, and a
+// reader of settings files (.in4).
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +11,10 @@
 
 #include "core/FareTable.h"
 #include "core/Hy3File.h"
+#include "settings/IniFile.h"
+#include "settings/IniSnapshot.h"
+
+#include "SettingsDump.h"
 
 namespace {
 
@@ -30,13 +36,14 @@ void out(const QString& text)
 const char* const kMainHelp =
     "Usage: fd-data COMMAND [options] FILE\n"
     "\n"
-    "Fare data files (<route>.hy3) of the fare display simulator.\n"
+    "Fare data files (<route>.hy3) and settings files (<model>.in4) of the fare\n"
+    "display simulator.\n"
     "\n"
     "Commands:\n"
     "  dump FILE.hy3               print the route as CSV (UTF-8) on standard output\n"
     "  build FILE.csv -o FILE.hy3  write a fare data file from such a CSV\n"
     "  check FILE.hy3              report what keeps a file from working in the simulator\n"
-    "  dump-settings FILE.in4      print a settings file (not yet available)\n"
+    "  dump-settings FILE.in4      print every field of a settings file by its control name\n"
     "\n"
     "Run 'fd-data COMMAND --help' for the options of a command.\n"
     "Exit status: 0 ok, 1 problems found, 2 usage or I/O error.\n";
@@ -78,7 +85,22 @@ const char* const kCheckHelp =
 const char* const kDumpSettingsHelp =
     "Usage: fd-data dump-settings FILE.in4\n"
     "\n"
-    "Will print a settings file. Not yet available in this build.\n";
+    "Prints every field of a settings file (<model>.in4, written by the simulator\n"
+    "when it quits) in file order, one line each: the control that holds the\n"
+    "setting, '=', the value as stored, and what it is after '#'. Forms:\n"
+    "  frmOption.Text2(0) = \"/home/me/fares\"   texts in double quotes, a quote\n"
+    "                                            doubled, control characters {U+XXXX}\n"
+    "  frmOption.Command5(0) = 0x00FFFFFF      colours, 0x00BBGGRR (red low)\n"
+    "  frmOption.Option3(0) = -1               option buttons -1 selected, 0 not\n"
+    "  frmOption.Check1 = 1                    check boxes 1 checked, 0 not\n"
+    "  frmCtl.Left = 7245                      window places in twips\n"
+    "Also the console's state (frmCtl.*), the panel's place (Form1.Left/Top), the\n"
+    "17 custom colours and the formats of the six fare digits (Form1.Degit(n).*).\n"
+    "\n"
+    "A file shorter than the layout, or a text whose byte count runs past the end,\n"
+    "is reported on standard error (exit status 1); the fields it does not hold are\n"
+    "printed as the simulator reads them, 0 and empty, marked '(not in the file)'.\n"
+    "Bytes after the last field are noted. Exit status 2: usage or I/O error.\n";
 
 struct Parsed {
     bool ok = false;
@@ -309,11 +331,80 @@ int runCheck(const QStringList& rest)
 
 int runDumpSettings(const QStringList& rest)
 {
-    if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+    const Parsed p = parseArgs(QStringLiteral("dump-settings"), rest, false);
+    if (!p.ok)
+        return kUsage;
+    if (p.help) {
         std::fputs(kDumpSettingsHelp, stdout);
         return kOk;
     }
-    err(QStringLiteral("fd-data dump-settings: not yet available: this build cannot read settings files (.in4) yet"));
+    const QString path = p.files.first();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("%1: cannot open: %2").arg(path, file.errorString()));
+        return kUsage;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        err(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
+        return kUsage;
+    }
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    IniSnapshot snapshot;
+    const IniFile::Status status = IniFile::read(buffer, snapshot);
+    std::vector<SettingsField> fields = SettingsDump::fields(snapshot, bytes);
+
+    // The first field the file does not hold in full: where the reader stopped.
+    const SettingsField* missing = nullptr;
+    for (SettingsField& f : fields) {
+        qsizetype need = f.size;
+        if (f.text && !missing && f.offset + 2 <= bytes.size()) {
+            const auto lo = static_cast<unsigned char>(bytes[f.offset]);
+            const auto hi = static_cast<unsigned char>(bytes[f.offset + 1]);
+            need = 2 + qsizetype(lo | (hi << 8));
+        }
+        if (status != IniFile::Status::Ok && (missing || f.offset + need > bytes.size())) {
+            if (!missing)
+                missing = &f;
+            f.note = f.note.isEmpty() ? QStringLiteral("(not in the file)")
+                                      : QStringLiteral("(not in the file) ") + f.note;
+        }
+    }
+
+    QByteArray text;
+    for (const SettingsField& f : fields)
+        text += SettingsDump::line(f).toUtf8() + '\n';
+    if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) != std::size_t(text.size())
+        || std::fflush(stdout) != 0) {
+        err(QStringLiteral("%1: cannot write to standard output").arg(path));
+        return kUsage;
+    }
+
+    const QString where = missing ? QStringLiteral(" from %1 (byte %2) on").arg(missing->name).arg(missing->offset)
+                                  : QString();
+    switch (status) {
+    case IniFile::Status::Ok: {
+        const qsizetype end = fields.back().offset + fields.back().size;
+        if (bytes.size() > end)
+            out(QStringLiteral("%1: note: %2 bytes after the last field are ignored").arg(path).arg(bytes.size() - end));
+        return kOk;
+    }
+    case IniFile::Status::Truncated:
+        err(QStringLiteral("%1: the file ends early (%2 bytes): the fields%3 are not in it and read as 0 and empty")
+                .arg(path).arg(bytes.size()).arg(where));
+        return kProblems;
+    case IniFile::Status::BadText:
+        err(QStringLiteral("%1: a text's byte count runs past the end of the file (%2 bytes): the fields%3 read as "
+                           "0 and empty")
+                .arg(path).arg(bytes.size()).arg(where));
+        return kProblems;
+    case IniFile::Status::IoError:
+        break;
+    }
+    err(QStringLiteral("%1: cannot read").arg(path));
     return kUsage;
 }
 
