@@ -133,6 +133,9 @@ frmOption::frmOption(SettingsStore& store, QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(kFormGrey));
     pal.setColor(QPalette::Button, toQColor(kFormGrey));
+    // Disabled captions must stay readable on the grey.
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -216,7 +219,7 @@ void frmOption::buildPage1()
 {
     QGroupBox* page = Frame1_[1];
     auto* v = new QVBoxLayout(page);
-    tighten(v, 6, 3);
+    tighten(v, 3, 3);
 
     Check1_ = named(new QCheckBox(QStringLiteral("整理券番号自動表示機能を使用"), page), QStringLiteral("Check1"));
     v->addWidget(Check1_);
@@ -254,7 +257,7 @@ void frmOption::buildPage1()
 
     auto* frame4 = named(new QGroupBox(QStringLiteral("本体パネル"), page), QStringLiteral("Frame4"));
     auto* f4 = new QVBoxLayout(frame4);
-    tighten(f4, 5, 3);
+    tighten(f4, 3, 3);
     auto* choice = new QHBoxLayout;
     auto* whole = new QButtonGroup(this);
     Option3_[0] = named(new QRadioButton(QStringLiteral("内蔵しているパネルを自動で割り当てる"), frame4), indexed("Option3", 0));
@@ -272,13 +275,13 @@ void frmOption::buildPage1()
     static constexpr int kBuiltIn[3] = {7, 3, 4};
     static constexpr int kUser[3] = {6, 2, 5};
     auto* modes = new QHBoxLayout;
-    modes->setSpacing(4);
+    modes->setSpacing(2);
     for (int i = 0; i < 3; ++i) {
         auto* f = named(new QGroupBox(QString::fromUtf16(kModeTitles[i]), frame4), indexed("Frame6", i));
         Frame6_[std::size_t(i)] = f;
         keepPlaceWhenHidden(f);
         auto* g = new QGridLayout(f);
-        tighten(g, 4, 3);
+        tighten(g, 2, 2);
         auto* group = new QButtonGroup(this);
         const int b = kBuiltIn[i];
         const int u = kUser[i];
@@ -365,9 +368,11 @@ void frmOption::buildPage2()
         g->addWidget(box);
         if (i == 0) {
             Check3_[4] = named(new QCheckBox(QStringLiteral("0から数える"), frame51), indexed("Check3", 4));
-            g->addWidget(Check3_[4]);
-            g->setAlignment(Check3_[4], Qt::AlignLeft);
-            g->itemAt(g->count() - 1)->widget()->setContentsMargins(22, 0, 0, 0);
+            auto* indent = new QHBoxLayout;
+            indent->addSpacing(22);
+            indent->addWidget(Check3_[4]);
+            indent->addStretch();
+            g->addLayout(indent);
         }
     }
     v->addWidget(frame51);
@@ -409,9 +414,12 @@ void frmOption::buildPage4()
     tighten(v, 5, 2);
 
     const auto soundRow = [this](QWidget* parent, QGridLayout* grid, int row, int col, int i) {
+        // Slightly flatter rows: this page holds eleven of them.
         txtSelectSound_[std::size_t(i)] = named(new QLineEdit(parent), indexed("txtSelectSound", i));
+        txtSelectSound_[std::size_t(i)]->setFixedHeight(20);
         grid->addWidget(txtSelectSound_[std::size_t(i)], row, col);
         QPushButton* choose = ellipsisButton(parent, indexed("cmdSelectSound", i));
+        choose->setFixedHeight(20);
         connect(choose, &QPushButton::clicked, this, [this, i] { cmdSelectSound_Click(i); });
         grid->addWidget(choose, row, col + 1);
     };

@@ -75,7 +75,9 @@ QSize WrapRadioButton::sizeHint() const
 
 QSize WrapRadioButton::minimumSizeHint() const
 {
-    return {indicatorWidth() + 60, heightForWidth(indicatorWidth() + 60)};
+    // Narrower than this the caption would take more lines than a page has room for.
+    const int w = indicatorWidth() + std::min(fontMetrics().horizontalAdvance(text()) + 2, 380);
+    return {w, heightForWidth(w)};
 }
 
 void WrapRadioButton::paintEvent(QPaintEvent*)
