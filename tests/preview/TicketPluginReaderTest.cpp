@@ -219,3 +219,21 @@ TEST(TicketPluginReader, ShippedSamplesAreValid)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TicketPluginReader, DocumentedExampleIsValid)
+{
+    QFile doc(QStringLiteral(FD_SOURCE_DIR "/docs/plugin-format.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QByteArray text = doc.readAll();
+    const qsizetype section = text.indexOf("## Example");
+    ASSERT_GE(section, 0);
+    const qsizetype begin = text.indexOf("```json\n", section);
+    const qsizetype end = text.indexOf("```", begin + 8);
+    ASSERT_GT(end, begin);
+    const TicketPluginReadResult r = TicketPluginReader::parse(text.mid(begin + 8, end - begin - 8));
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+}
+
+} // namespace
