@@ -65,7 +65,7 @@ void EntryFrame::mouseDoubleClickEvent(QMouseEvent*)
     Q_EMIT doubleClicked();
 }
 
-void EntryFrame::paintEvent(QPaintEvent*)
+void BlackFrame::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
@@ -81,10 +81,6 @@ frmCtl::frmCtl(Form1& panel, DataIo& data, const SettingsStore& settings, mdlSnd
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
     setFixedSize(kClientWidth, kClientHeight);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
 
     gate_ = new InputGate(this);
     gate_->guard(this);
@@ -237,21 +233,20 @@ void frmCtl::buildRightSide()
     Frame2->setGeometry(twips(3465, 60, 1695, 720));
     Frame2->setStyleSheet(QStringLiteral("QGroupBox { color: white; border: 1px solid #808080; margin-top: 6px; }"
                                          "QGroupBox::title { subcontrol-origin: margin; left: 4px; }"
-                                         "QRadioButton { color: white; }"));
+                                         "QRadioButton { color: white; font-size: 10px; spacing: 1px; }"));
     static const char16_t* const kModes[3] = {u"OFF", u"ON1", u"ON2"};
     for (int i = 0; i < 3; ++i) {
         auto* o = new QRadioButton(QString::fromUtf16(kModes[i]), Frame2);
         o->setObjectName(QStringLiteral("Option4_%1").arg(i));
-        o->setGeometry(4 + 36 * i, 20, 36, 20);
+        o->setGeometry(3 + 36 * i, 20, 37, 20);
         connect(o, &QRadioButton::clicked, this, [this, i] { Option4_Click(i); });
         Option4[std::size_t(i)] = o;
     }
     Option4[0]->setChecked(true);
 
-    Frame6 = new QFrame(this);
+    Frame6 = new BlackFrame(this);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     Frame6->setGeometry(twips(3450, 780, 1725, 1410));
-    Frame6->setStyleSheet(QStringLiteral("QFrame#Frame6 { background: black; border: 1px solid #808080; }"));
     static const char16_t* const kBars[2] = {u"ｽｸﾛｰﾙ速度", u"ｽｸﾛｰﾙ間隔"};
     static constexpr QRect kBarPlace[2] = {QRect(8, 27, 96, 12), QRect(9, 60, 94, 12)};
     static constexpr int kBarMax[2] = {2000, 3000};
@@ -274,11 +269,11 @@ void frmCtl::buildRightSide()
         Label1[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         connect(bar, &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
     }
-    Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
+    Check2 = new NavyCheckBox(QStringLiteral("深夜料金"), Frame6);
     Check2->setObjectName(QStringLiteral("Check2"));
     Check2->move(twips(105, 1125, 0, 0).topLeft());
     Check2->resize(100, 18);
-    Check2->setStyleSheet(QStringLiteral("QCheckBox { background: #000080; color: white; }"));
+
 
     Command4 = new QPushButton(QStringLiteral("設定..."), this);
     Command4->setObjectName(QStringLiteral("Command4"));
@@ -326,6 +321,29 @@ void frmCtl::Form_Load()
     }
     if (tape_)
         tape_->TapeInit();
+}
+
+void NavyCheckBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 128));
+    const QRect box(2, (height() - 12) / 2, 12, 12);
+    p.fillRect(box, isEnabled() ? Qt::white : QColor(192, 192, 192));
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    if (isChecked()) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(box.left() + 2, box.top() + 6, box.left() + 5, box.top() + 9);
+        p.drawLine(box.left() + 5, box.top() + 9, box.left() + 10, box.top() + 3);
+    }
+    p.setPen(isEnabled() ? Qt::white : QColor(160, 160, 160));
+    p.drawText(rect().adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void frmCtl::paintEvent(QPaintEvent*)
+{
+    // Painted rather than set in the palette, so dialogs owned by the console keep theirs.
+    QPainter(this).fillRect(rect(), Qt::black);
 }
 
 void frmCtl::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 // The console "集中操作盤": route entry, stepping, display clear, backlight,
 // scroll bars, late-night fares, options, version box and the ticket preview area.
+#include <QCheckBox>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -27,6 +28,7 @@ class SequenceTimer;
 class SettingsStore;
 class mdlSndAPI;
 
+class BlackFrame;
 class EntryFrame;
 
 class frmCtl : public QWidget, public TapeView {
@@ -64,7 +66,7 @@ public:
     QPushButton* cmdTapeSet = nullptr;
     QGroupBox* Frame2 = nullptr;
     std::array<QRadioButton*, 3> Option4{};
-    QFrame* Frame6 = nullptr;
+    BlackFrame* Frame6 = nullptr;
     std::array<QScrollBar*, 2> HScroll1{};
     std::array<QLabel*, 2> Label1{};
     QCheckBox* Check2 = nullptr;
@@ -114,6 +116,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildEntryFrames();
@@ -136,15 +139,34 @@ private:
     bool closing_ = false;
 };
 
-// A black entry frame whose background takes a double click.
-class EntryFrame : public QWidget {
+// The navy late-night check box.
+class NavyCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A black frame with a thin grey border.
+class BlackFrame : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// An entry frame, whose background takes a double click.
+class EntryFrame : public BlackFrame {
+    Q_OBJECT
+public:
+    using BlackFrame::BlackFrame;
 Q_SIGNALS:
     void doubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 };

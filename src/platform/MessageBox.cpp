@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,6 +23,7 @@ QMessageBox::Icon toQt(MessageIcon icon)
 void messageBox(QWidget* parent, MessageIcon icon, const QString& title, const QString& text)
 {
     QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, parent);
+    box.setPalette(QApplication::palette());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
 }
@@ -29,6 +31,7 @@ void messageBox(QWidget* parent, MessageIcon icon, const QString& title, const Q
 bool askYesNo(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setPalette(QApplication::palette());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
