@@ -26,6 +26,9 @@ std::int32_t SetPlgin(const QString& strFileName, QListWidget* List1, QPlainText
         // Loading the same plug-in again must not list its companies twice.
         corpList->clear();
         Zorb_SetCorpAddList(strFileName, corpList);
+        // Nothing is chosen until the driver picks a company; the ticket then
+        // prints the plug-in's own company.
+        corpList->setCurrentIndex(-1);
     }
     return 1;
 }

@@ -124,6 +124,7 @@ TEST(SetPlgin, LoadsNotesRowsSizeAndCompanies)
     EXPECT_EQ(t.picSeirikenPrev.size(), QSize(230, 112));
     EXPECT_EQ(t.picSeirikenPrev.image().size(), QSize(230, 112));
     EXPECT_EQ(itemsOf(t.Combo1), kCompanies);
+    EXPECT_EQ(t.Combo1.currentIndex(), -1) << "no company chosen yet";
 
     // Loading it again lists the same, with no company twice.
     ASSERT_NE(t.load(barcodeSample()), 0);

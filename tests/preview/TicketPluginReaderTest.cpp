@@ -237,3 +237,28 @@ TEST(TicketPluginReader, DocumentedExampleIsValid)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged copies of a real plug-in are rejected with a reason or read, never crash.
+TEST(TicketPluginReader, DamagedSampleNeverCrashes)
+{
+    QFile f(barcodeSample());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    for (qsizetype n = 0; n < good.size() - 2; n += 5) {
+        const TicketPluginReadResult r = TicketPluginReader::parse(good.left(n));
+        EXPECT_FALSE(r.ok()) << "prefix " << n;
+        EXPECT_FALSE(r.error.isEmpty());
+    }
+    for (qsizetype i = 0; i < good.size(); i += 3) {
+        for (char c : {'\0', '\xFF', '9', '"', '{', '-'}) {
+            QByteArray bad = good;
+            bad[i] = c;
+            const TicketPluginReadResult r = TicketPluginReader::parse(bad);
+            EXPECT_EQ(r.ok(), r.error.isEmpty());
+        }
+    }
+}
+
+} // namespace
