@@ -14,8 +14,11 @@ public:
         QString text;
     };
 
-    // buttonText: the button to press in a message box; empty accepts the dialog.
-    explicit ModalCatcher(QString buttonText = {}) : button_(std::move(buttonText))
+    enum class Answer { Accept, Reject };
+
+    // buttonText: the button to press in a message box; empty answers the dialog with `answer`.
+    explicit ModalCatcher(QString buttonText = {}, Answer answer = Answer::Accept)
+        : button_(std::move(buttonText)), answer_(answer)
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
@@ -44,10 +47,14 @@ private:
             }
         }
         seen_.push_back(s);
-        dialog->accept();
+        if (answer_ == Answer::Accept)
+            dialog->accept();
+        else
+            dialog->reject();
     }
 
     QString button_;
+    Answer answer_;
     QTimer timer_;
     std::vector<Seen> seen_;
 };
