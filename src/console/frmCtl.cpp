@@ -649,7 +649,10 @@ void frmCtl::cmdTapeBack_Click()
 {
     if (!tape_)
         return;
+    // A synchronous before-announcement sound holds the console until it ends.
+    gate_->close();
     tape_->TapeRewind([this] {
+        gate_->open();
         if (tape_->TapeStepFlag(tape_->TapeCurrent()) == 1)
             Command2_Click(0);
     });
@@ -659,7 +662,9 @@ void frmCtl::cmdTapeNext_Click()
 {
     if (!tape_)
         return;
+    gate_->close();
     tape_->TapeForward([this] {
+        gate_->open();
         if (tape_->TapeStepFlag(tape_->TapeCurrent()) == 1)
             Command2_Click(1);
     });
