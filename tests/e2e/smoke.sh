@@ -44,4 +44,17 @@ inside=$("$xpixel" 3 3)
 corner=$("$xpixel" 0 0)
 [ "$inside" = "200 200 200" ] || fail "panel casing at (3,3) is $inside"
 [ "$corner" != "$inside" ] || fail "the corner pixel is the panel's: the window region is missing"
+# Dragging: the left button on the background moves the panel; on a fare digit or
+# with the right button it does not.
+drag() { xdotool mousemove "$1" "$2" mousedown "$3" mousemove $(($1 + 20)) $(($2 + 10)) \
+         mousemove $(($1 + 50)) $(($2 + 30)) mouseup "$3"; sleep 0.5; }
+drag 150 55 1
+eval "$(geometry "$panel" | sed 's/^/P_/')"
+[ "$P_X" = 0 ] && [ "$P_Y" = 0 ] || fail "a press on a fare digit moved the panel to $P_X,$P_Y"
+drag 300 200 3
+eval "$(geometry "$panel" | sed 's/^/P_/')"
+[ "$P_X" = 0 ] && [ "$P_Y" = 0 ] || fail "the right button moved the panel to $P_X,$P_Y"
+drag 300 200 1
+eval "$(geometry "$panel" | sed 's/^/P_/')"
+[ "$P_X" = 50 ] && [ "$P_Y" = 30 ] || fail "dragging the background moved the panel to $P_X,$P_Y, not 50,30"
 echo "e2e smoke: ok"
