@@ -131,6 +131,9 @@ QString decode(const QByteArray& bytes)
 
 bool canEncode(const QString& text)
 {
+    // toUtf8() turns a lone surrogate into "?", which would pass for a character the code page holds.
+    if (!text.isValidUtf16())
+        return false;
     const QByteArray utf8 = text.toUtf8();
     QByteArray out;
     return encoder().convert(utf8.constData(), static_cast<size_t>(utf8.size()), out)
