@@ -1,0 +1,51 @@
+// Arbitrary bytes as the CSV form of a fare data file. What parses writes back
+// to CSV and to the binary form and reads again to the same records.
+#include <QBuffer>
+
+#include "FuzzSupport.h"
+#include "core/Hy3File.h"
+
+namespace {
+
+bool sameRecords(const std::vector<StopRecord>& a, const std::vector<StopRecord>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Chimei != b[i].Chimei || a[i].SeiriNum != b[i].SeiriNum || a[i].Data != b[i].Data)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray csv(reinterpret_cast<const char*>(data), qsizetype(size));
+    std::vector<StopRecord> records;
+    QString error;
+    if (!Hy3Csv::read(csv, records, FareTable::kRows, &error)) {
+        FD_FUZZ_CHECK(!error.isEmpty());
+        return 0;
+    }
+    FD_FUZZ_CHECK(records.size() <= std::size_t(FareTable::kRows));
+
+    std::vector<StopRecord> again;
+    FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(records), again, FareTable::kRows, &error));
+    FD_FUZZ_CHECK(sameRecords(again, records));
+
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    if (Hy3File::write(out, records)) {
+        out.close();
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        Hy3Contents contents;
+        FD_FUZZ_CHECK(Hy3File::read(in, contents));
+        FD_FUZZ_CHECK(!contents.truncated);
+        FD_FUZZ_CHECK(sameRecords(contents.records, records));
+    }
+    return 0;
+}

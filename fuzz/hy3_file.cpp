@@ -1,0 +1,69 @@
+// Arbitrary bytes as a fare data file. What reads in full writes back and reads
+// again to the same records, through the binary and the CSV form alike.
+#include <QBuffer>
+
+#include "FuzzSupport.h"
+#include "core/Hy3File.h"
+
+namespace {
+
+bool sameRecords(const std::vector<StopRecord>& a, const std::vector<StopRecord>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Chimei != b[i].Chimei || a[i].SeiriNum != b[i].SeiriNum || a[i].Data != b[i].Data)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::Input input(data, size);
+    // The table size the caller asks for: the usual 301 most of the time.
+    const std::uint8_t sel = input.take<std::uint8_t>();
+    const int maxRecords = sel < 0xF0 ? FareTable::kRows : sel - 0xF0;
+
+    QByteArray bytes = input.rest();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Hy3Contents contents;
+    contents.keepRawNames = (sel & 1) != 0;
+    const bool ok = Hy3File::read(buffer, contents, maxRecords);
+    FD_FUZZ_CHECK(ok);   // a memory buffer never reports an error
+
+    const std::size_t expected = contents.count <= 0 ? 0 : std::size_t(std::min<int>(contents.count, maxRecords));
+    FD_FUZZ_CHECK(contents.records.size() == expected);
+    FD_FUZZ_CHECK(contents.completeRecords >= 0 && std::size_t(contents.completeRecords) <= expected);
+    FD_FUZZ_CHECK(contents.truncated || std::size_t(contents.completeRecords) == expected);
+    if (contents.keepRawNames) {
+        FD_FUZZ_CHECK(contents.rawNames.size() == contents.records.size());
+        for (const QByteArray& raw : contents.rawNames)
+            (void)Hy3File::nameRoundTrips(raw);
+    }
+
+    QByteArray again;
+    QBuffer out(&again);
+    out.open(QIODevice::WriteOnly);
+    if (Hy3File::write(out, contents.records)) {
+        out.close();
+        QBuffer in(&again);
+        in.open(QIODevice::ReadOnly);
+        Hy3Contents reread;
+        FD_FUZZ_CHECK(Hy3File::read(in, reread, maxRecords));
+        FD_FUZZ_CHECK(!reread.truncated);
+        FD_FUZZ_CHECK(sameRecords(reread.records, contents.records));
+    }
+
+    // The CSV form of the first few records (the CSV target covers the rest of its reader).
+    const std::vector<StopRecord> few(contents.records.begin(),
+                                      contents.records.begin() + std::min<std::size_t>(contents.records.size(), 8));
+    std::vector<StopRecord> fromCsv;
+    QString error;
+    if (Hy3Csv::read(Hy3Csv::write(few), fromCsv, FareTable::kRows, &error))
+        FD_FUZZ_CHECK(sameRecords(fromCsv, few));
+    return 0;
+}

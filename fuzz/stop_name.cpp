@@ -1,0 +1,95 @@
+// Arbitrary text as a stop name: cell count, layout, the cut into two-byte
+// pieces, each piece's typeface, vertical adjustment and dots, and the scroll
+// of a long name over a stretch of time.
+#include <QCoreApplication>
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "controls/stopname/ChimeiLayout.h"
+#include "controls/stopname/ChimeiScroll.h"
+#include "controls/stopname/ChimeiTypeface.h"
+#include "controls/stopname/GlyphRasterizer.h"
+#include "controls/stopname/VerticalAdjust.h"
+#include "core/Cp932.h"
+#include "platform/QeltRes.h"
+
+namespace {
+
+// Faces load once; making a rasteriser per input would measure fontconfig.
+GlyphRasterizer& rasterizer()
+{
+    static GlyphRasterizer r;
+    return r;
+}
+
+constexpr int kRasterisedPieces = 64;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::startQt<QCoreApplication>();
+    (void)rasterizer();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::Input input(data, size);
+    const std::uint8_t sel = input.take<std::uint8_t>();
+    const std::int16_t fontMode = input.take<std::int16_t>();
+    const std::int16_t mode = input.take<std::int16_t>();
+    const std::int16_t speed = input.take<std::int16_t>();
+    const std::int32_t startWait = input.take<std::int32_t>();
+    const QString text = input.restAsText((sel & 1) != 0);
+    const bool bold = (sel & 2) != 0;
+
+    const int bytes = int(Cp932::encode(text).size());
+    const int cells = ChimeiLayout::cellCount(text);
+    FD_FUZZ_CHECK(cells == bytes / 2);
+    const QStringList pieces = ChimeiLayout::pieces(text);
+    FD_FUZZ_CHECK(pieces.size() == (bytes + 1) / 2);
+
+    const ChimeiLayout layout = ChimeiLayout::forCells(cells, mode);
+    FD_FUZZ_CHECK(layout.scrolls == (cells > ChimeiLayout::kMaxStillCells));
+    FD_FUZZ_CHECK(layout.stripHeight >= ChimeiLayout::kStillStripHeight);
+    for (int k = 0; k < cells; ++k) {
+        // Every whole cell lies on the strip.
+        FD_FUZZ_CHECK(layout.pieceTop(k) >= 0);
+        FD_FUZZ_CHECK(layout.pieceTop(k) + DotCell::kDots <= layout.stripHeight);
+    }
+
+    const std::int16_t m = ChimeiTypeface::normalisedMode(fontMode);
+    FD_FUZZ_CHECK(m >= 0 && m <= 4);
+    for (qsizetype k = 0; k < pieces.size() && k < kRasterisedPieces; ++k) {
+        const QString& piece = pieces[k];
+        FD_FUZZ_CHECK(LenB_ASCII(piece) <= 2 || piece.contains(u'\u30FB'));
+        (void)ChimeiTypeface::signedCode(piece);
+        const VerticalAdjust adjust = VerticalAdjust::forPiece(piece, fontMode);
+        const DotTypeface face = ChimeiTypeface::typefaceFor(fontMode, adjust.text);
+        const std::vector<GlyphBitmap> glyphs = rasterizer().rasterise(adjust.text, face, bold);
+        for (const GlyphBitmap& g : glyphs)
+            FD_FUZZ_CHECK(g.width >= 0 && g.height >= 0 && g.ink.size() == std::size_t(g.width) * std::size_t(g.height));
+        const DotCell cell = adjust.apply(glyphs);
+        FD_FUZZ_CHECK(cell.count() >= 0 && cell.count() <= DotCell::kDots * DotCell::kDots);
+    }
+
+    // A scroll of this strip with the speed and wait as a settings file could hold them,
+    // ticked at display rate and now and then after a stall.
+    ChimeiScroll scroll;
+    scroll.setSpeed(speed);
+    scroll.setStartWait(startWait);
+    if (layout.scrolls) {
+        scroll.startScroll(0, layout.stripHeight);
+        qint64 now = 0;
+        for (int tick = 0; tick < 64; ++tick) {
+            now += (tick % 16 == 15) ? 5000 : 16;
+            scroll.advance(now);
+            (void)scroll.displayTop();
+            (void)scroll.msUntilPauseEnds(now);
+        }
+    } else {
+        scroll.showStill();
+    }
+    return 0;
+}
