@@ -80,7 +80,8 @@ frmCtl& Simulator::console()
         hooks.modelName = opt_.modelName;
         hooks.showOptions = [this] { options().exec(); };
         hooks.saveIni = [this] { SaveIni(); };
-        hooks.quit = opt_.quit ? opt_.quit : [] { QCoreApplication::quit(); };
+        // exit(), not quit(): quit() would first ask every window to close again.
+        hooks.quit = opt_.quit ? opt_.quit : [] { QCoreApplication::exit(0); };
         console_ = std::make_unique<frmCtl>(*panel_, *data_, *settings_, *snd_, *opt_.sequenceTimer, hooks);
         auto factory = opt_.speechFactory;
         if (!factory) {

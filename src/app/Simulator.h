@@ -29,7 +29,7 @@ public:
         std::unique_ptr<AudioEngine> audio;         // nullptr: the default device
         // nullptr: Open JTalk when installed
         std::function<std::unique_ptr<SpeechEngine>()> speechFactory;
-        std::function<void()> quit;                 // nullptr: QCoreApplication::quit
+        std::function<void()> quit;                 // nullptr: QCoreApplication::exit
     };
 
     explicit Simulator(Options options);

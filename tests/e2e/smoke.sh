@@ -3,7 +3,8 @@
 # their texts and checks where they are, their sizes and the panel's rounded corners.
 set -u
 exe=${1:?usage: smoke.sh FD-630 XPIXEL}
-xpixel=${2:?usage: smoke.sh FD-630 XPIXEL}
+xpixel=${2:?usage: smoke.sh FD-630 XPIXEL XCLOSE}
+xclose=${3:?usage: smoke.sh FD-630 XPIXEL XCLOSE}
 fail() { echo "FAIL: $*"; exit 1; }
 
 for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
@@ -57,4 +58,21 @@ eval "$(geometry "$panel" | sed 's/^/P_/')"
 drag 300 200 1
 eval "$(geometry "$panel" | sed 's/^/P_/')"
 [ "$P_X" = 50 ] && [ "$P_Y" = 30 ] || fail "dragging the background moved the panel to $P_X,$P_Y, not 50,30"
+# Closing the console asks first; "いいえ" keeps the program, "はい" saves and ends it.
+"$xclose" "$console"
+ask=$(find_window "トルマリオの終了確認") || fail "no exit question"
+xdotool windowfocus --sync "$ask" 2>/dev/null
+xdotool key Escape
+sleep 0.5
+kill -0 $apid 2>/dev/null || fail "the program ended on いいえ"
+[ -e "$run/FD-630.in4" ] && fail "the settings were written on いいえ"
+"$xclose" "$console"
+ask=$(find_window "トルマリオの終了確認") || fail "no exit question the second time"
+xdotool windowfocus --sync "$ask" 2>/dev/null
+xdotool key Return
+for _ in $(seq 50); do kill -0 $apid 2>/dev/null || break; sleep 0.1; done
+kill -0 $apid 2>/dev/null && fail "the program did not end on はい"
+[ -s "$run/FD-630.in4" ] || fail "no settings file after はい"
+size=$(stat -c %s "$run/FD-630.in4")
+[ "$size" = 284 ] || fail "the default settings file is $size bytes, not 274 + the 10-byte date"
 echo "e2e smoke: ok"
