@@ -98,7 +98,7 @@ QString line(const SettingsField& f)
     if (head.size() < kNoteColumn)
         head = head.leftJustified(kNoteColumn);
     else
-        head += QLatin1Char(' ');
+        head += QStringLiteral("  ");
     return head + QStringLiteral("# ") + f.note;
 }
 

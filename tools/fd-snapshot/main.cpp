@@ -12,9 +12,14 @@
 
 namespace {
 
-void err(const QString& text)
+// Texts from files (a folder name in a settings file) may hold control characters.
+void err(QString text)
 {
-    std::fprintf(stderr, "fd-snapshot: %s\n", qUtf8Printable(text));
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 && c != u'\n')
+            c = u'?';
+    const QByteArray bytes = QByteArrayLiteral("fd-snapshot: ") + text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
 }
 
 bool verboseMessages = false;
