@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/PanelZoomFile.h"
 #include "console/SequenceTimer.h"
 #include "console/frmCtl.h"
 #include "controls/digit/M_Degit.h"
@@ -145,6 +146,10 @@ void Simulator::Form1_Load()
     panel_->applyWindowRegion();
     panel_->update();
     ini_->LoadIni();
+    panel_->setZoom(PanelZoomFile(opt_.settingsFolder, opt_.modelName).load());
+    QObject::connect(panel_.get(), &Form1::zoomChanged, panel_.get(), [this](int zoom) {
+        PanelZoomFile(opt_.settingsFolder, opt_.modelName).save(zoom);
+    });
     panel_->show();
     c.raise();
 }

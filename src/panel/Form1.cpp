@@ -1,6 +1,12 @@
 #include "panel/Form1.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMenu>
+#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,15 +39,26 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setFixedSize(kWidth, kHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    surface_ = new PanelSurface(this);
+    surface_->setObjectName(QStringLiteral("PanelSurface"));
+    surface_->setGeometry(0, 0, kWidth, kHeight);
+    surface_->setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(surface_, &PanelSurface::backgroundPressed, this, &Form1::startDrag);
+    connect(surface_, &PanelSurface::backgroundMoved, this, [this](QPoint global) {
+        if (dragging_)
+            move(global - dragOffset_);
+    });
+    connect(surface_, &PanelSurface::backgroundReleased, this, [this] { dragging_ = false; });
+    connect(surface_, &PanelSurface::contextMenuRequested, this, &Form1::showContextMenu);
+    QWidget* face = surface_;
 
-    ChimeiCtl = new ChimeiCtl_B(this, scrollClock);
+    ChimeiCtl = new ChimeiCtl_B(face, scrollClock);
     ChimeiCtl->setGeometry(40, 23, 35, 192);
     ChimeiCtl->setForeColor(0x80C0FF);
     ChimeiCtl->loadAppearance(0);
 
     for (int i = 0; i <= 6; ++i) {
-        auto* d = new M_Degit(this);
+        auto* d = new M_Degit(face);
         d->setObjectName(QStringLiteral("Degit_%1").arg(i));
         if (i == 0) {
             d->move(kDigitX[0], 2);
@@ -57,7 +74,7 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
     }
 
     for (int i = 0; i <= 6; ++i) {
-        auto* l = new QLabel(this);
+        auto* l = new QLabel(face);
         l->setObjectName(QStringLiteral("lblSeiriNum_%1").arg(i));
         l->setAlignment(Qt::AlignCenter);
         l->setAttribute(Qt::WA_TranslucentBackground);
@@ -76,7 +93,7 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
     }
 
     for (int i = 0; i < 2; ++i) {
-        auto* t = new M_Degit(this);
+        auto* t = new M_Degit(face);
         t->setObjectName(QStringLiteral("TimeDegit_%1").arg(i));
         t->setKeta(2);
         t->setGeometry(i == 0 ? 363 : 390, 2, 26, 20);
@@ -92,11 +109,7 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
     imgRes[0] = builtInPanelArtwork();
 }
 
-void Form1::setPicture(const QImage& picture)
-{
-    picture_ = picture;
-    update();
-}
+Form1::~Form1() = default;
 
 PanelPosition Form1::GetFormInfo() const
 {
@@ -113,11 +126,12 @@ void Form1::applyWindowRegion()
 {
     // A 2 x 2 corner ellipse cuts exactly the corner pixel of each corner.
     const QRect r = rect();
+    const int z = zoom_;
     QRegion region(r);
-    region -= QRegion(r.left(), r.top(), 1, 1);
-    region -= QRegion(r.right(), r.top(), 1, 1);
-    region -= QRegion(r.left(), r.bottom(), 1, 1);
-    region -= QRegion(r.right(), r.bottom(), 1, 1);
+    region -= QRegion(r.left(), r.top(), z, z);
+    region -= QRegion(r.right() + 1 - z, r.top(), z, z);
+    region -= QRegion(r.left(), r.bottom() + 1 - z, z, z);
+    region -= QRegion(r.right() + 1 - z, r.bottom() + 1 - z, z, z);
     setMask(region);
     update();
 }
@@ -129,7 +143,78 @@ void Form1::Timer1_Timer(const QString& timeText)
     TimeDegit[1]->setValue(double(c.minute));
 }
 
-void Form1::paintEvent(QPaintEvent*)
+void Form1::startDrag(QPoint globalPos)
+{
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    dragOffset_ = globalPos - frameGeometry().topLeft();
+    dragging_ = true;
+}
+
+void Form1::showContextMenu(QPoint globalPos)
+{
+    QMenu menu(this);
+    QMenu* sizes = menu.addMenu(QStringLiteral("表示倍率(&Z)"));
+    for (int z = 1; z <= kMaxZoom; ++z) {
+        QAction* a = sizes->addAction(QStringLiteral("%1 倍").arg(z));
+        a->setCheckable(true);
+        a->setChecked(z == zoom_);
+        connect(a, &QAction::triggered, this, [this, z] { setZoom(z); });
+    }
+    menu.exec(globalPos);
+}
+
+void Form1::setZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, kMaxZoom);
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    if (zoom == 1) {
+        if (proxy_)
+            proxy_->setWidget(nullptr);
+        surface_->setParent(this);
+        surface_->setGeometry(0, 0, kWidth, kHeight);
+        surface_->show();
+        delete view_;
+        delete scene_;
+        view_ = nullptr;
+        scene_ = nullptr;
+        proxy_ = nullptr;
+    } else if (!view_) {
+        // The face goes into a scene scaled with sharp pixels; its controls keep
+        // taking presses and double clicks through the scene.
+        scene_ = new QGraphicsScene(this);
+        surface_->setParent(nullptr);
+        proxy_ = scene_->addWidget(surface_);
+        view_ = new QGraphicsView(scene_, this);
+        view_->setFrameShape(QFrame::NoFrame);
+        view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        view_->setRenderHint(QPainter::Antialiasing, false);
+        view_->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+        view_->setBackgroundBrush(Qt::black);
+        view_->show();
+    }
+    if (proxy_) {
+        proxy_->setScale(zoom);
+        scene_->setSceneRect(0, 0, kWidth * zoom, kHeight * zoom);
+        view_->setGeometry(0, 0, kWidth * zoom, kHeight * zoom);
+        view_->setSceneRect(0, 0, kWidth * zoom, kHeight * zoom);
+    }
+    setFixedSize(kWidth * zoom, kHeight * zoom);
+    applyWindowRegion();
+    Q_EMIT zoomChanged(zoom);
+}
+
+void PanelSurface::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void PanelSurface::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     // Uncovered parts of a smaller user picture show grey.
@@ -137,27 +222,41 @@ void Form1::paintEvent(QPaintEvent*)
     p.drawImage(0, 0, picture_);
 }
 
-void Form1::mousePressEvent(QMouseEvent* event)
+void PanelSurface::mousePressEvent(QMouseEvent* event)
 {
     // Presses on the controls are theirs; only the background drags the panel.
-    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()) != nullptr)
+    if (childAt(event->position().toPoint()) != nullptr)
         return;
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    dragging_ = true;
-}
-
-void Form1::mouseMoveEvent(QMouseEvent* event)
-{
-    if (dragging_ && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - dragOffset_);
-}
-
-void Form1::mouseReleaseEvent(QMouseEvent* event)
-{
     if (event->button() == Qt::LeftButton)
-        dragging_ = false;
+        Q_EMIT backgroundPressed(event->globalPosition().toPoint());
+    else if (event->button() == Qt::RightButton)
+        rightPressAt_ = event->globalPosition().toPoint();
+}
+
+void PanelSurface::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        Q_EMIT backgroundMoved(event->globalPosition().toPoint());
+}
+
+void PanelSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        Q_EMIT backgroundReleased();
+    } else if (event->button() == Qt::RightButton && rightPressAt_) {
+        // A right click opens the menu; a right drag does nothing at all.
+        const QPoint at = event->globalPosition().toPoint();
+        if ((at - *rightPressAt_).manhattanLength() <= 3)
+            Q_EMIT contextMenuRequested(at);
+        rightPressAt_.reset();
+    }
+}
+
+void PanelSurface::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse opens the menu on release (above); this is the keyboard's menu key.
+    if (event->reason() != QContextMenuEvent::Mouse && childAt(event->pos()) == nullptr)
+        Q_EMIT contextMenuRequested(event->globalPos());
 }
 
 void Form1::closeEvent(QCloseEvent* event)

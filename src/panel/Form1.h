@@ -4,22 +4,56 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "settings/ConsoleSettings.h"
 
 class ChimeiCtl_B;
 class M_Degit;
+class QGraphicsProxyWidget;
+class QGraphicsScene;
+class QGraphicsView;
 class QLabel;
 class QTimer;
 class ScrollClock;
+
+// The panel's face at its own size: the picture and the controls on it.
+class PanelSurface : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    const QImage& picture() const { return picture_; }
+    void setPicture(const QImage& picture);
+
+Q_SIGNALS:
+    // The left button went down on the background, not on a control.
+    void backgroundPressed(QPoint globalPos);
+    void backgroundMoved(QPoint globalPos);
+    void backgroundReleased();
+    void contextMenuRequested(QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QImage picture_;
+    std::optional<QPoint> rightPressAt_;
+};
 
 class Form1 : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 523;
     static constexpr int kHeight = 240;
+    static constexpr int kMaxZoom = 4;
 
     explicit Form1(QWidget* parent = nullptr, ScrollClock* scrollClock = nullptr);
+    ~Form1() override;
 
     std::array<M_Degit*, 7> Degit{};          // 1..6 fare digits; 0 hidden
     std::array<QLabel*, 7> lblSeiriNum{};     // 1..6 ticket numbers; 0 hidden
@@ -29,8 +63,8 @@ public:
     std::array<QImage, 3> imgRes;             // built-in pictures of the backlight modes
 
     // The background picture; a smaller one shows from the top-left on grey.
-    const QImage& Picture() const { return picture_; }
-    void setPicture(const QImage& picture);
+    const QImage& Picture() const { return surface_->picture(); }
+    void setPicture(const QImage& picture) { surface_->setPicture(picture); }
 
     PanelPosition GetFormInfo() const;
     void SetFormInfo(const PanelPosition& position);
@@ -42,20 +76,30 @@ public:
     // What the clock tick shows for a time text "hh:mm:ss".
     void Timer1_Timer(const QString& timeText);
 
+    // The panel shown 1 to 4 times its size, pixels kept square and sharp.
+    int zoom() const { return zoom_; }
+    void setZoom(int zoom);
+
+    PanelSurface* surface() const { return surface_; }
+
 Q_SIGNALS:
     void Degit_DblClick(int index);
     // The panel has no close box; a close request goes to the console.
     void closeRequested();
+    void zoomChanged(int zoom);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QImage picture_;
+    void startDrag(QPoint globalPos);
+    void showContextMenu(QPoint globalPos);
+
+    PanelSurface* surface_ = nullptr;
+    QGraphicsScene* scene_ = nullptr;
+    QGraphicsView* view_ = nullptr;
+    QGraphicsProxyWidget* proxy_ = nullptr;
+    int zoom_ = 1;
     // Manual drag where the window manager offers no system move.
     bool dragging_ = false;
     QPoint dragOffset_;

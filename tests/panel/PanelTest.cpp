@@ -141,3 +141,34 @@ TEST(PanelPicture, ErrorsCarryTheirNumberAndSuffix)
               QStringLiteral("エラーです。\r\n\r\nエラーコード：68　デバイスエラーもしくは準備が出来ていません。"));
     EXPECT_EQ(PanelPicture::errorMessage(5), QStringLiteral("エラーです。\r\n\r\nエラーコード：5"));
 }
+
+TEST(Panel, ZoomScalesEveryPixelSquare)
+{
+    Form1 panel;
+    panel.setPicture(builtInPanelArtwork());
+    panel.Degit[2]->setValue(QVariant(230));
+    panel.show();
+    const QImage one = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int z : {2, 3}) {
+        panel.setZoom(z);
+        EXPECT_EQ(panel.size(), QSize(523 * z, 240 * z));
+        EXPECT_FALSE(panel.mask().contains(QPoint(z - 1, z - 1)));
+        EXPECT_TRUE(panel.mask().contains(QPoint(z, 0)));
+        const QImage big = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(big.size(), QSize(523 * z, 240 * z));
+        // The picture and the digits are scaled by repeating pixels.
+        // The labels' text is drawn anew at the larger size; everything else repeats pixels.
+        const QRect labels(131, 18, 370, 21);
+        int differing = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 523; ++x)
+                if (!labels.contains(x, y))
+                    differing += big.pixel(x * z + z / 2, y * z + z / 2) != one.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "zoom " << z;
+        EXPECT_EQ(big.pixel(193 * z + 5, 40 * z + 5), one.pixel(193, 40));
+    }
+    panel.setZoom(1);
+    EXPECT_EQ(panel.size(), QSize(523, 240));
+    EXPECT_EQ(panel.Degit[2]->parentWidget(), panel.surface());
+    EXPECT_EQ(panel.grab().toImage().convertToFormat(QImage::Format_RGB32), one);
+}

@@ -1,0 +1,27 @@
+#include "app/PanelZoomFile.h"
+
+#include <QSettings>
+
+#include "panel/Form1.h"
+
+PanelZoomFile::PanelZoomFile(const QString& folder, const QString& modelName)
+{
+    QString f = folder;
+    if (!f.isEmpty() && !f.endsWith(u'/'))
+        f += u'/';
+    path_ = f + modelName + QStringLiteral(".view.ini");
+}
+
+int PanelZoomFile::load() const
+{
+    const QSettings file(path_, QSettings::IniFormat);
+    bool ok = false;
+    const int zoom = file.value(QStringLiteral("Panel/Zoom"), 1).toInt(&ok);
+    return ok && zoom >= 1 && zoom <= Form1::kMaxZoom ? zoom : 1;
+}
+
+void PanelZoomFile::save(int zoom) const
+{
+    QSettings file(path_, QSettings::IniFormat);
+    file.setValue(QStringLiteral("Panel/Zoom"), zoom);
+}
