@@ -644,22 +644,18 @@ void frmOption::AddComboItem()
 void frmOption::connectStore()
 {
     SettingsStore& s = store_;
-    const auto after = [this] {
-        if (!refreshing_)
-            applyEnablingRules();
-    };
     const auto bindText = [this](QLineEdit* e, QString* field) {
         connect(e, &QLineEdit::textChanged, this, [this, field](const QString& t) {
             if (!refreshing_)
                 *field = t;
         });
     };
-    const auto bindCheck = [this, after](QCheckBox* c, std::int16_t* field) {
-        connect(c, &QCheckBox::toggled, this, [this, field, after](bool on) {
+    const auto bindCheck = [this](QCheckBox* c, std::int16_t* field) {
+        connect(c, &QCheckBox::toggled, this, [this, field](bool on) {
             if (refreshing_)
                 return;
             *field = on ? 1 : 0;
-            after();
+            applyEnablingRules();
         });
     };
     const auto bindList = [this](QComboBox* c, std::int16_t* field) {
@@ -668,14 +664,20 @@ void frmOption::connectStore()
                 *field = std::int16_t(i);
         });
     };
-    const auto bindOption = [this, after](QRadioButton* r, int index, void (SettingsStore::*select)(int)) {
-        connect(r, &QRadioButton::toggled, this, [this, index, select, after](bool on) {
+    using Select = void (*)(SettingsStore&, int);
+    const auto bindOption = [this](QRadioButton* r, int index, Select select) {
+        connect(r, &QRadioButton::toggled, this, [this, index, select](bool on) {
             if (refreshing_ || !on)
                 return;
-            (store_.*select)(index);
-            after();
+            select(store_, index);
+            applyEnablingRules();
         });
     };
+    const Select option3 = [](SettingsStore& st, int i) { st.setOption3(i); };
+    const Select option2 = [](SettingsStore& st, int i) { st.setOption2(i); };
+    const Select option6 = [](SettingsStore& st, int i) { st.setOption6(i); };
+    const Select option7 = [](SettingsStore& st, int i) { st.setOption7(i); };
+    const Select option4 = [](SettingsStore& st, int i) { st.setOption4(i); };
 
     for (std::size_t i = 0; i < 2; ++i)
         bindText(Text2_[i], &s.Text2[i]);
@@ -683,7 +685,7 @@ void frmOption::connectStore()
     bindList(Combo2_, &s.Combo2);
     bindCheck(Check2_, &s.Check2);
     for (int i = 0; i < 8; ++i)
-        bindOption(Option3_[std::size_t(i)], i, &SettingsStore::setOption3);
+        bindOption(Option3_[std::size_t(i)], i, option3);
     for (std::size_t i = 0; i < 3; ++i)
         bindText(txtSelectPanel_[i], &s.txtSelectPanel[i]);
     for (std::size_t i = 0; i < 5; ++i) {
@@ -696,16 +698,16 @@ void frmOption::connectStore()
         if (txtSelectSound_[i])
             bindText(txtSelectSound_[i], &s.txtSelectSound[i]);
     for (int i = 0; i < 4; ++i)
-        bindOption(Option2_[std::size_t(i)], i, &SettingsStore::setOption2);
+        bindOption(Option2_[std::size_t(i)], i, option2);
     for (int i = 0; i < 2; ++i) {
-        bindOption(Option6_[std::size_t(i)], i, &SettingsStore::setOption6);
-        bindOption(Option7_[std::size_t(i)], i, &SettingsStore::setOption7);
+        bindOption(Option6_[std::size_t(i)], i, option6);
+        bindOption(Option7_[std::size_t(i)], i, option7);
     }
     bindList(Combo1_, &s.Combo1);
     bindCheck(chkUseSeiriPrev_, &s.chkUseSeiriPrev);
     bindText(txtSeiriPlgDir_, &s.txtSeiriPlgDir);
     for (int i = 0; i < 3; ++i)
-        bindOption(Option4_[std::size_t(i)], i, &SettingsStore::setOption4);
+        bindOption(Option4_[std::size_t(i)], i, option4);
 }
 
 void frmOption::refreshFromStore()
