@@ -203,7 +203,7 @@ TEST_F(SnapshotTest, ExitStatusAndReasons)
         {{QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--data"), data, QStringLiteral("--preview"),
           out, QStringLiteral("-o"), out}, 2, "--plugin"},
         {{QStringLiteral("--route"), QStringLiteral("123456"), QStringLiteral("-o"), out}, 2, "1 to 5 digits"},
-        {{QStringLiteral("--route"), QStringLiteral("1")}, 2, "-o FILE.png"},
+        {{QStringLiteral("--route"), QStringLiteral("1")}, 2, "-o FILE.png, --console or --preview"},
         {{QStringLiteral("-o"), out}, 2, "--route"},
         {{QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--backlight"), QStringLiteral("on3"),
           QStringLiteral("-o"), out}, 2, "off, on1 or on2"},

@@ -25,7 +25,7 @@ std::optional<int> number(const QString& s, int min, int max)
 
 const char* SnapshotRequest::helpText()
 {
-    return "Usage: fd-snapshot --route N [options] -o PANEL.png\n"
+    return "Usage: fd-snapshot --route N [options] -o PANEL.png [--console FILE.png] [--preview FILE.png]\n"
            "\n"
            "Draws the fare display panel as the simulator shows it, without a display, and\n"
            "saves it as PNG. It starts the simulator's own windows on Qt's offscreen platform\n"
@@ -34,7 +34,8 @@ const char* SnapshotRequest::helpText()
            "Sounds and speech stay off.\n"
            "\n"
            "Options:\n"
-           "  -o, --output FILE.png     the panel picture (523 x 240 pixels; required)\n"
+           "  -o, --output FILE.png     the panel picture (523 x 240 pixels); at least one\n"
+           "                            of -o, --console and --preview is needed\n"
            "  --route N                 route number, 1 to 5 digits (required)\n"
            "  --section N               start section, 1 to 3 digits (default 1)\n"
            "  --stop N                  the stop to show, numbered from 1 as in the fare data\n"
@@ -105,8 +106,10 @@ SnapshotRequest::Parsed SnapshotRequest::parse(const QStringList& arguments)
 
     r.verbose = p.isSet(verbose);
     r.output = p.value(output);
-    if (r.output.isEmpty())
-        return fail(QStringLiteral("the panel picture's file is needed (-o FILE.png)"));
+    r.consoleOutput = p.value(console);
+    r.previewOutput = p.value(preview);
+    if (r.output.isEmpty() && r.consoleOutput.isEmpty() && r.previewOutput.isEmpty())
+        return fail(QStringLiteral("a picture to save is needed (-o FILE.png, --console or --preview)"));
     r.route = p.value(route);
     if (!p.isSet(route))
         return fail(QStringLiteral("a route is needed (--route N)"));
@@ -141,9 +144,7 @@ SnapshotRequest::Parsed SnapshotRequest::parse(const QStringList& arguments)
             return fail(QStringLiteral("--scroll-ms takes 0 to %1, not '%2'").arg(kMaxScrollMs).arg(p.value(scrollMs)));
         r.scrollMs = *ms;
     }
-    r.consoleOutput = p.value(console);
     r.plugin = p.value(plugin);
-    r.previewOutput = p.value(preview);
     if (p.isSet(date)) {
         r.fixedDate = p.value(date);
         if (!QDate::fromString(r.fixedDate, QStringLiteral("yyyy/MM/dd")).isValid())

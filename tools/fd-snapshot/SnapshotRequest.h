@@ -5,7 +5,7 @@
 #include <optional>
 
 struct SnapshotRequest {
-    QString output;                 // the panel's PNG
+    QString output;                 // the panel's PNG, if asked for
     QString consoleOutput;          // the console's PNG, if asked for
     QString previewOutput;          // the ticket preview's PNG, if asked for
     QString dataFolder;             // fare folder; empty: as the settings have it

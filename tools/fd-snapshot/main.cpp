@@ -75,7 +75,9 @@ int main(int argc, char** argv)
     }
     for (const QString& note : result.notes)
         err(QStringLiteral("note: ") + note);
-    bool ok = save(result.panel, request.output);
+    bool ok = true;
+    if (!request.output.isEmpty())
+        ok = save(result.panel, request.output);
     if (!request.consoleOutput.isEmpty())
         ok = save(result.console, request.consoleOutput) && ok;
     if (!request.previewOutput.isEmpty())
