@@ -12,20 +12,25 @@
 #include <QTimer>
 
 #include <functional>
+#include <type_traits>
 
 #include "platform/CommonDialogs.h"
 #include "platform/QeltRes.h"
 
 namespace {
 
-// Runs `act` on the modal dialog as soon as it is up.
-void whenModal(std::function<void(QWidget*)> act, int triesLeft = 200)
+// Runs `act` on the modal dialog of type T as soon as it is up. A dialog the
+// act leaves open is rejected, so a failed expectation never hangs the run.
+template <class T = QDialog>
+void whenModal(std::type_identity_t<std::function<void(T*)>> act, int triesLeft = 2000)
 {
     QTimer::singleShot(5, [act = std::move(act), triesLeft]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
             act(w);
+            if (w->isVisible())
+                static_cast<QDialog*>(w)->reject();
         } else if (triesLeft > 0) {
-            whenModal(std::move(act), triesLeft - 1);
+            whenModal<T>(std::move(act), triesLeft - 1);
         }
     });
 }
@@ -84,7 +89,7 @@ TEST(CommonDialogs, ColourChooserSetsTheColourOnlyOnOk)
     OleColor colour = 0x0000FF;   // red
 
     QColor seenAtStart;
-    whenModal([&](QWidget* w) {
+    whenModal<QColorDialog>([&](QWidget* w) {
         auto* dlg = qobject_cast<QColorDialog*>(w);
         ASSERT_NE(dlg, nullptr);
         seenAtStart = dlg->currentColor();
@@ -102,7 +107,7 @@ TEST(CommonDialogs, ColourChooserSetsTheColourOnlyOnOk)
     EXPECT_EQ(table[0], rgb(9, 9, 9));
     EXPECT_EQ(table[16], 0xABCDEFu);
 
-    whenModal([](QWidget* w) {
+    whenModal<QColorDialog>([](QWidget* w) {
         static_cast<QColorDialog*>(w)->setCurrentColor(Qt::green);
         static_cast<QDialog*>(w)->reject();
     });
@@ -148,7 +153,7 @@ TEST(CommonDialogs, FileChooserReturnsTheChosenFileOrNothing)
 
     QStringList filtersSeen;
     QString titleSeen;
-    whenModal([&](QWidget* w) {
+    whenModal<QFileDialog>([&](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dlg, nullptr);
         filtersSeen = dlg->nameFilters();
@@ -161,14 +166,14 @@ TEST(CommonDialogs, FileChooserReturnsTheChosenFileOrNothing)
     EXPECT_EQ(filtersSeen, QStringList{QStringLiteral("Waveサウンド(*.wav) (*.wav)")});
     EXPECT_EQ(titleSeen, QStringLiteral("サウンドの選択"));
 
-    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    whenModal<QFileDialog>([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     EXPECT_TRUE(KespFileDlg(nullptr, 0, filter, QString(), QStringLiteral("t")).isEmpty());
 }
 
 TEST(CommonDialogs, FolderChooserReturnsTheFolderOrNothing)
 {
     QTemporaryDir dir;
-    whenModal([&](QWidget* w) {
+    whenModal<QFileDialog>([&](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("フォルダーを選択してください"));
@@ -179,7 +184,7 @@ TEST(CommonDialogs, FolderChooserReturnsTheFolderOrNothing)
     const QString chosen = KespFolderDlg(nullptr, QStringLiteral("フォルダーを選択してください"));
     EXPECT_EQ(QDir(chosen).canonicalPath(), QDir(dir.path()).canonicalPath());
 
-    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    whenModal<QFileDialog>([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     EXPECT_TRUE(KespFolderDlg(nullptr, QStringLiteral("t")).isEmpty());
 }
 

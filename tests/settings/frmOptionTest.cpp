@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <type_traits>
 
 #include "controls/digit/M_Degit.h"
 #include "platform/Fonts.h"
@@ -33,13 +34,19 @@
 
 namespace {
 
-void whenModal(std::function<void(QWidget*)> act, int triesLeft = 200)
+// Runs `act` on the modal dialog of type T as soon as it is up. A dialog the
+// act leaves open is rejected, so a failed expectation never hangs the run.
+template <class T = QDialog>
+void whenModal(std::type_identity_t<std::function<void(T*)>> act, int triesLeft = 2000)
 {
     QTimer::singleShot(5, [act = std::move(act), triesLeft]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget())
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
             act(w);
-        else if (triesLeft > 0)
-            whenModal(std::move(act), triesLeft - 1);
+            if (w->isVisible())
+                static_cast<QDialog*>(w)->reject();
+        } else if (triesLeft > 0) {
+            whenModal<T>(std::move(act), triesLeft - 1);
+        }
     });
 }
 
@@ -458,7 +465,7 @@ TEST_F(OptionsDialog, ColourChoiceChangesTheButtonOnlyOnOk)
     store.CustomColours[2] = 0x010203;
     QColor offered;
     QColor custom2;
-    whenModal([&](QWidget* w) {
+    whenModal<QColorDialog>([&](QWidget* w) {
         auto* c = qobject_cast<QColorDialog*>(w);
         ASSERT_NE(c, nullptr);
         offered = c->currentColor();
@@ -475,7 +482,7 @@ TEST_F(OptionsDialog, ColourChoiceChangesTheButtonOnlyOnOk)
     EXPECT_EQ(store.CustomColours[16], 0x777777u);
     EXPECT_EQ(dlg.M_Degit1()->DegitForeColor(), rgb(10, 20, 30));
 
-    whenModal([](QWidget* w) {
+    whenModal<QColorDialog>([](QWidget* w) {
         static_cast<QColorDialog*>(w)->setCurrentColor(Qt::white);
         static_cast<QDialog*>(w)->reject();
     });
@@ -504,7 +511,7 @@ TEST_F(OptionsDialog, SoundChooserFillsItsTextBoxUnlessCancelled)
 
     QStringList filters;
     QString title;
-    whenModal([&](QWidget* w) {
+    whenModal<QFileDialog>([&](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(fd, nullptr);
         filters = fd->nameFilters();
@@ -519,12 +526,12 @@ TEST_F(OptionsDialog, SoundChooserFillsItsTextBoxUnlessCancelled)
                                     QStringLiteral("MIDIシーケンス(*.mid) (*.mid)")}));
     EXPECT_EQ(store.txtSelectSound[8], path);
 
-    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    whenModal<QFileDialog>([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     button(QStringLiteral("cmdSelectSound_8"))->click();
     EXPECT_EQ(store.txtSelectSound[8], path);
 
     button(QStringLiteral("Option3_1"))->click();
-    whenModal([&](QWidget* w) {
+    whenModal<QFileDialog>([&](QWidget* w) {
         title = w->windowTitle();
         static_cast<QDialog*>(w)->reject();
     });
@@ -540,7 +547,7 @@ TEST_F(OptionsDialog, PluginChoiceLoadsOrTellsTheUser)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     const auto choose = [&] {
-        whenModal([&](QWidget* w) {
+        whenModal<QFileDialog>([&](QWidget* w) {
             auto* fd = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(fd, nullptr);
             EXPECT_EQ(fd->windowTitle(), QStringLiteral("プラグインの選択"));
@@ -573,15 +580,11 @@ TEST_F(OptionsDialog, PluginChoiceLoadsOrTellsTheUser)
     QString text;
     QString boxTitle;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(400, [&] {
-        whenModal([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr);
-            text = box->text();
-            boxTitle = box->windowTitle();
-            icon = box->icon();
-            box->accept();
-        });
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        boxTitle = box->windowTitle();
+        icon = box->icon();
+        box->accept();
     });
     button(QStringLiteral("Command1"))->click();
     EXPECT_EQ(text, QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
@@ -592,7 +595,7 @@ TEST_F(OptionsDialog, PluginChoiceLoadsOrTellsTheUser)
 
     // Cancelled: nothing is cleared or loaded.
     calls.clear();
-    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    whenModal<QFileDialog>([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     button(QStringLiteral("Command1"))->click();
     EXPECT_TRUE(calls.empty());
 
