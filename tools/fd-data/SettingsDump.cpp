@@ -1,5 +1,7 @@
 #include "SettingsDump.h"
 
+#include <algorithm>
+
 #include "core/Cp932.h"
 #include "settings/IniSnapshot.h"
 
@@ -71,6 +73,20 @@ QString opt(const char* control)
     return opt(QLatin1String(control));
 }
 
+// Columns a text takes in a terminal: full-width characters take two.
+int displayWidth(const QString& text)
+{
+    int w = 0;
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+                       || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+                       || (c >= 0xFFE0 && c <= 0xFFE6);
+        w += wide ? 2 : 1;
+    }
+    return w;
+}
+
 } // namespace
 
 namespace SettingsDump {
@@ -95,10 +111,9 @@ QString line(const SettingsField& f)
     if (f.note.isEmpty())
         return head;
     constexpr int kNoteColumn = 40;
-    if (head.size() < kNoteColumn)
-        head = head.leftJustified(kNoteColumn);
-    else
-        head += QStringLiteral("  ");
+    const int width = displayWidth(head);
+    // Two blanks at least, so the note never runs into a value.
+    head += QString(std::max(2, kNoteColumn - width), u' ');
     return head + QStringLiteral("# ") + f.note;
 }
 
