@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray encoded = Cp932::encode(text);
     const bool encodable = Cp932::canEncode(text);
     FD_FUZZ_CHECK(encodable == !encoded.contains('?') || text.contains(u'?'));
+    // A few characters share a code with another one (U+301C and U+FF5E, U+00A5 and "\\"), so
+    // text may come back changed; the bytes it is stored as do not.
     if (encodable)
-        FD_FUZZ_CHECK(Cp932::decode(encoded) == text);
+        FD_FUZZ_CHECK(Cp932::encode(Cp932::decode(encoded)) == encoded);
 
     const std::int32_t lenB = LenB_ASCII(text);
     FD_FUZZ_CHECK(lenB == encoded.size());

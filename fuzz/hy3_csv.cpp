@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include "FuzzSupport.h"
+#include "core/Cp932.h"
 #include "core/Hy3File.h"
 
 namespace {
@@ -45,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Hy3Contents contents;
         FD_FUZZ_CHECK(Hy3File::read(in, contents));
         FD_FUZZ_CHECK(!contents.truncated);
-        FD_FUZZ_CHECK(sameRecords(contents.records, records));
+        // Names come back as the code page spells them (U+301C as U+FF5E and the like).
+        std::vector<StopRecord> stored = records;
+        for (StopRecord& r : stored)
+            r.Chimei = Cp932::decode(Cp932::encode(r.Chimei));
+        FD_FUZZ_CHECK(sameRecords(contents.records, stored));
     }
     return 0;
 }
