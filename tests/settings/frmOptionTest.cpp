@@ -134,6 +134,20 @@ TEST_F(OptionsDialog, WindowIsAFixedGreyDialogThatOnlyOkCloses)
     EXPECT_FALSE(dlg.isVisible());
 }
 
+TEST_F(OptionsDialog, OkEndsAModalShowing)
+{
+    int setProps = 0;
+    dlg.setSetProp([&] { ++setProps; });
+    whenModal<frmOption>([](frmOption* d) {
+        d->reject();   // as Esc would
+        EXPECT_TRUE(d->isVisible());
+        d->findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+    });
+    dlg.exec();
+    EXPECT_EQ(setProps, 1);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
 TEST_F(OptionsDialog, SixPageButtonsBringTheirPagesToTheFront)
 {
     const char16_t* captions[6] = {u"運賃データと　放送用データ", u"パネルと整理券番号表示", u"デジタル部品と情報用数字",
