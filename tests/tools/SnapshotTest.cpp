@@ -190,6 +190,13 @@ TEST_F(SnapshotTest, ExitStatusAndReasons)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(IniFile::encode(IniSnapshot{}).left(100));
     }
+    // The first text claims 255 bytes of a 40-byte file.
+    const QString badSettings = dir.filePath(QStringLiteral("bad.in4"));
+    {
+        QFile f(badSettings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xFF\x00", 2) + QByteArray(38, '\0'));
+    }
     struct Row { QStringList args; int exit; const char* inErr; } rows[] = {
         {{QStringLiteral("--help")}, 0, ""},
         {{QStringLiteral("--route"), QStringLiteral("9"), QStringLiteral("--data"), data, QStringLiteral("-o"), out}, 1,
@@ -211,8 +218,10 @@ TEST_F(SnapshotTest, ExitStatusAndReasons)
           QStringLiteral("-o"), out}, 2, "--scale"},
         {{QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--data"), data, QStringLiteral("-o"),
           dir.filePath(QStringLiteral("no/such/folder/x.png"))}, 2, "cannot write"},
-        {{QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--settings"), shortSettings,
-          QStringLiteral("-o"), out}, 1, "not a complete settings file"},
+        {{QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--data"), data, QStringLiteral("--settings"),
+          shortSettings, QStringLiteral("-o"), out}, 0, "note: "},
+        {{QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--data"), data, QStringLiteral("--settings"),
+          badSettings, QStringLiteral("-o"), out}, 1, "cannot read this settings file"},
     };
     for (const Row& row : rows) {
         const ToolRun r = runTool(QStringLiteral("fd-snapshot"), row.args);

@@ -136,6 +136,7 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
     if (!folder.isValid())
         return failure(kUsage, QStringLiteral("cannot create a temporary folder: %1").arg(folder.errorString()));
     const QString model = QStringLiteral("FD-630");
+    QStringList earlyNotes;
     if (!req.settingsFile.isEmpty()) {
         QFile in(req.settingsFile);
         if (!in.open(QIODevice::ReadOnly))
@@ -145,9 +146,16 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
         const IniFile::Status status = IniFile::read(in, snapshot, &error);
         if (status == IniFile::Status::IoError)
             return failure(kUsage, QStringLiteral("%1: cannot read: %2").arg(req.settingsFile, error));
-        if (status != IniFile::Status::Ok)
-            return failure(kUnusable, QStringLiteral("%1: not a complete settings file (see 'fd-data dump-settings %1')")
-                                          .arg(req.settingsFile));
+        // The simulator stops loading at a text that runs past the end, with a
+        // message; a file that is only short loads, its missing fields 0 and empty.
+        if (status == IniFile::Status::BadText)
+            return failure(kUnusable, QStringLiteral("%1: the simulator cannot read this settings file: %2 "
+                                                     "(see 'fd-data dump-settings %1')")
+                                          .arg(req.settingsFile, error));
+        if (status == IniFile::Status::Truncated)
+            earlyNotes << QStringLiteral("%1 is shorter than a settings file: the fields it lacks read as 0 and "
+                                         "empty, as in the simulator (see 'fd-data dump-settings %1')")
+                              .arg(req.settingsFile);
         in.close();
         if (!QFile::copy(req.settingsFile, mdlIniIo::settingsPath(folder.path(), model)))
             return failure(kUsage, QStringLiteral("%1: cannot copy it to %2").arg(req.settingsFile, folder.path()));
@@ -254,6 +262,7 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
     }
 
     Result r;
+    r.notes = earlyNotes;
     if (name.scroll().running() && name.scroll().state() == ChimeiScroll::State::StartPause)
         r.notes << QStringLiteral("the stop name \"%1\" scrolls and is still in its start pause, so it shows blank; "
                                   "--scroll-ms %2 shows it moving")
