@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/Simulator.h"
 #include "platform/Fonts.h"
@@ -12,6 +15,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(model);
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutions();
+    // Qt's own dialogs (colours, files) in Japanese, like every other text.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
 
     Simulator::Options options;
     options.modelName = model;
