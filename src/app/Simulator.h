@@ -48,10 +48,10 @@ public:
 
     void SetProp();
     void SaveIni();
+    std::int32_t SetPlgin(const QString& path);
 
 private:
     void Degit_DblClick(int index);
-    std::int32_t SetPlgin(const QString& path);
 
     Options opt_;
     std::unique_ptr<SequenceTimer> ownTimer_;
