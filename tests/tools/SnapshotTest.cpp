@@ -229,3 +229,33 @@ TEST_F(SnapshotTest, ExitStatusAndReasons)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(row.inErr))) << qPrintable(r.err);
     }
 }
+
+TEST_F(SnapshotTest, AMessageTheSimulatorShowsIsReportedNotWaitedFor)
+{
+    // A user panel picture for backlight OFF that is not a picture: the console
+    // says so in a message box when it applies the backlight at start-up.
+    const QString notAPicture = dir.filePath(QStringLiteral("panel.bmp"));
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    IniSnapshot s;
+    s.options.panel.Option3[0] = 0;
+    s.options.panel.Option3[1] = -1;
+    s.options.panel.Option3[7] = 0;
+    s.options.panel.Option3[6] = -1;
+    s.options.panel.txtSelectPanel[0] = notAPicture;
+    const QString settings = dir.filePath(QStringLiteral("FD-630.in4"));
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(IniFile::encode(s));
+    }
+    const ToolRun r = runTool(QStringLiteral("fd-snapshot"),
+                              {QStringLiteral("--settings"), settings, QStringLiteral("--data"), kSamples,
+                               QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("-o"),
+                               dir.filePath(QStringLiteral("x.png"))});
+    EXPECT_EQ(r.exit, 1) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("481"))) << qPrintable(r.err);
+}
