@@ -610,7 +610,7 @@ TEST_F(FdDataTool, ExitCodesAndMessages)
         {"build bad value", {QStringLiteral("build"), badCsv, QStringLiteral("-o"), out}, 1, "line 3, d1"},
         {"build without output", {QStringLiteral("build"), badCsv}, 2, "-o"},
         {"unknown command", {QStringLiteral("frobnicate")}, 2, "unknown command"},
-        {"dump-settings not yet", {QStringLiteral("dump-settings"), ok}, 2, "not yet available"},
+        {"dump-settings of a fare file", {QStringLiteral("dump-settings"), ok}, 1, "runs past the end"},
         {"help", {QStringLiteral("check"), QStringLiteral("--help")}, 0, ""},
     };
     for (const Case& c : cases) {
