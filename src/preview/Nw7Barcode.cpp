@@ -53,26 +53,26 @@ QChar Nw7Barcode::checkCharacter(const QString& startDataStop)
 
 std::optional<QString> Nw7Barcode::symbolFor(const TicketPlugin& plugin, int route, int stopNo)
 {
-    const TicketBarcodeSpec& spec = plugin.barcode;
+    const TicketBarcodeSpec& layout = plugin.barcode;
     if (route < 1 || route > plugin.maxRoute || stopNo < plugin.firstStop || stopNo > plugin.lastStop)
         return std::nullopt;
     QString data;
-    if (spec.scheme == BarcodeRouteScheme::Serial) {
-        data = digits(route, spec.routeDigits);
+    if (layout.scheme == BarcodeRouteScheme::Serial) {
+        data = digits(route, layout.routeDigits);
     } else {
         // The last digit of the route number is the round-trip flag.
         const int flag = route % 10;
         if (flag > 1)
             return std::nullopt;
-        data = digits(route / 10, spec.routeDigits) + QChar(u'0' + flag);
+        data = digits(route / 10, layout.routeDigits) + QChar(u'0' + flag);
     }
-    data += digits(stopNo, spec.stopDigits);
-    if (data.size() != spec.routeDigits + (spec.scheme == BarcodeRouteScheme::Serial ? 0 : 1) + spec.stopDigits)
+    data += digits(stopNo, layout.stopDigits);
+    if (data.size() != layout.routeDigits + (layout.scheme == BarcodeRouteScheme::Serial ? 0 : 1) + layout.stopDigits)
         return std::nullopt;
-    QString symbol = spec.startChar + data;
-    if (spec.checkDigit)
-        symbol += checkCharacter(symbol + spec.stopChar);
-    return symbol + spec.stopChar;
+    QString symbol = layout.startChar + data;
+    if (layout.checkDigit)
+        symbol += checkCharacter(symbol + layout.stopChar);
+    return symbol + layout.stopChar;
 }
 
 std::vector<int> Nw7Barcode::elements(const QString& symbol, int narrow, int wide)
@@ -96,11 +96,11 @@ int Nw7Barcode::width(const QString& symbol, int narrow, int wide)
     return std::accumulate(e.begin(), e.end(), 0);
 }
 
-QString Nw7Barcode::longestSymbol(const TicketBarcodeSpec& spec)
+QString Nw7Barcode::longestSymbol(const TicketBarcodeSpec& layout)
 {
     // Data characters are digits or the check character; ":" "/" "." "+" are
     // the widest (three wide elements), so assume them everywhere.
-    int dataChars = spec.routeDigits + spec.stopDigits
-                    + (spec.scheme == BarcodeRouteScheme::Serial ? 0 : 1) + (spec.checkDigit ? 1 : 0);
-    return spec.startChar + QString(dataChars, QLatin1Char('+')) + spec.stopChar;
+    int dataChars = layout.routeDigits + layout.stopDigits
+                    + (layout.scheme == BarcodeRouteScheme::Serial ? 0 : 1) + (layout.checkDigit ? 1 : 0);
+    return layout.startChar + QString(dataChars, QLatin1Char('+')) + layout.stopChar;
 }
