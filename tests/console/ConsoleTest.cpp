@@ -295,3 +295,33 @@ TEST(ConsoleVersion, TextHasModelVersionAndYear)
     EXPECT_TRUE(t.endsWith(QStringLiteral("2026\r\n")));
     EXPECT_EQ(t.count(QStringLiteral("\r\n")), 5);
 }
+
+TEST_F(ConsoleTest, DigitListsGiveRouteAndSection)
+{
+    std::vector<StopRecord> stops;
+    for (int i = 0; i < 20; ++i)
+        stops.push_back(stop(QStringLiteral("停留所%1").arg(i + 1), i + 1, {100}));
+    writeRoute(QStringLiteral("123.hy3"), stops);
+    const int route[5] = {0, 0, 1, 2, 3};
+    for (int i = 0; i < 5; ++i)
+        console().List2[std::size_t(i)]->setCurrentRow(route[i]);
+    const int section[3] = {0, 1, 2};
+    for (int i = 0; i < 3; ++i)
+        console().List3[std::size_t(i)]->setCurrentRow(section[i]);
+    console().Command1_Click(0);
+    timer.fireAll();
+    EXPECT_EQ(sim->data().RouteText, QStringLiteral("00123"));
+    EXPECT_EQ(sim->data().StartSection, 12);
+    EXPECT_EQ(sim->data().CurrentIndex, 11);
+
+    // Lists with nothing selected: route 0 (0.hy3) and section 1.
+    for (QListWidget* l : console().List2)
+        l->clearSelection();
+    for (QListWidget* l : console().List3)
+        l->clearSelection();
+    writeRoute(QStringLiteral("0.hy3"), stops);
+    console().Command1_Click(0);
+    timer.fireAll();
+    EXPECT_EQ(sim->data().RouteText, QString());
+    EXPECT_EQ(sim->data().StartSection, 1);
+}
