@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalCatcher.h"
+#include "TestSimulator.h"
 #include "app/Simulator.h"
 #include "console/frmCtl.h"
 #include "controls/digit/M_Degit.h"
@@ -13,13 +14,7 @@ class DigitSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Simulator::Options o;
-        o.settingsFolder = dir.path();
-        o.audio = std::make_unique<AudioEngine>();
-        o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
-        o.quit = [] {};
-        sim = std::make_unique<Simulator>(std::move(o));
-        sim->Form1_Load();
+        sim = startTestSimulator(dir.path());
         for (int i = 1; i <= 6; ++i)
             digit(i)->setValue(QVariant(100 * i + 5));
     }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSimulator.h"
 #include "app/Simulator.h"
 #include "console/SequenceTimer.h"
 #include "console/frmCtl.h"
@@ -15,11 +16,6 @@
 #include "sound/mdlSndAPI.h"
 
 namespace {
-
-class ImmediateTimer : public SequenceTimer {
-public:
-    void singleShot(int, QObject*, std::function<void()> step) override { step(); }
-};
 
 class RecordingSpeech : public SpeechEngine {
 public:
@@ -37,14 +33,7 @@ class AnnouncementTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Simulator::Options o;
-        o.settingsFolder = dir.path();
-        o.sequenceTimer = &timer;
-        o.audio = std::make_unique<AudioEngine>();
-        o.speechFactory = [this] { return std::make_unique<RecordingSpeech>(spoken); };
-        o.quit = [] {};
-        sim = std::make_unique<Simulator>(std::move(o));
-        sim->Form1_Load();
+        sim = startTestSimulator(dir.path(), &timer, [this] { return std::make_unique<RecordingSpeech>(spoken); });
         sim->settings().Text2[0] = dir.path();
         sim->settings().Text2[1] = dir.path();
 

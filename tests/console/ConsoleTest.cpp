@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalCatcher.h"
+#include "TestSimulator.h"
 #include "app/Simulator.h"
 #include "console/SequenceTimer.h"
 #include "console/frmCtl.h"
@@ -24,23 +25,6 @@
 #include "sound/AudioEngine.h"
 
 namespace {
-
-// Runs timed steps only when the test says so.
-class FakeSequenceTimer : public SequenceTimer {
-public:
-    void singleShot(int ms, QObject*, std::function<void()> step) override
-    {
-        pending.push_back({ms, std::move(step)});
-    }
-    void fireAll()
-    {
-        auto steps = std::move(pending);
-        pending.clear();
-        for (auto& s : steps)
-            s.second();
-    }
-    std::vector<std::pair<int, std::function<void()>>> pending;
-};
 
 StopRecord stop(const QString& name, int seiri, std::initializer_list<int> fares)
 {
@@ -58,14 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        Simulator::Options o;
-        o.settingsFolder = dir.path();
-        o.sequenceTimer = &timer;
-        o.audio = std::make_unique<AudioEngine>();
-        o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
-        o.quit = [this] { quitCalled = true; };
-        sim = std::make_unique<Simulator>(std::move(o));
-        sim->Form1_Load();
+        sim = startTestSimulator(dir.path(), &timer, {}, [this] { quitCalled = true; });
         sim->settings().Text2[0] = dir.path();
     }
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSimulator.h"
 #include "app/Simulator.h"
 #include "console/SequenceTimer.h"
 #include "console/frmCtl.h"
@@ -14,11 +15,6 @@
 #include "settings/SettingsStore.h"
 
 namespace {
-
-class ImmediateTimer : public SequenceTimer {
-public:
-    void singleShot(int, QObject*, std::function<void()> step) override { step(); }
-};
 
 int inkPixels(const QImage& img)
 {
@@ -33,14 +29,7 @@ class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Simulator::Options o;
-        o.settingsFolder = dir.path();
-        o.sequenceTimer = &timer;
-        o.audio = std::make_unique<AudioEngine>();
-        o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
-        o.quit = [] {};
-        sim = std::make_unique<Simulator>(std::move(o));
-        sim->Form1_Load();
+        sim = startTestSimulator(dir.path(), &timer);
         sim->settings().Text2[0] = QStringLiteral(FD_SOURCE_DIR "/samples/data");
     }
     void setRoute(int route)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalCatcher.h"
+#include "TestSimulator.h"
 #include "app/Simulator.h"
 #include "console/SequenceTimer.h"
 #include "console/frmCtl.h"
@@ -22,14 +23,7 @@ namespace {
 
 std::unique_ptr<Simulator> startSimulator(const QString& folder)
 {
-    Simulator::Options o;
-    o.settingsFolder = folder;
-    o.audio = std::make_unique<AudioEngine>();
-    o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
-    o.quit = [] {};
-    auto sim = std::make_unique<Simulator>(std::move(o));
-    sim->Form1_Load();
-    return sim;
+    return startTestSimulator(folder);
 }
 
 } // namespace

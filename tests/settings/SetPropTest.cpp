@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSimulator.h"
 #include "app/Simulator.h"
 #include "console/frmCtl.h"
 #include "controls/digit/M_Degit.h"
@@ -17,13 +18,7 @@ class SetPropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Simulator::Options o;
-        o.settingsFolder = dir.path();
-        o.audio = std::make_unique<AudioEngine>();
-        o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
-        o.quit = [] {};
-        sim = std::make_unique<Simulator>(std::move(o));
-        sim->Form1_Load();
+        sim = startTestSimulator(dir.path());
     }
     QTemporaryDir dir;
     std::unique_ptr<Simulator> sim;
