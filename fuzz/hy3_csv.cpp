@@ -36,10 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(records), again, FareTable::kRows, &error));
     FD_FUZZ_CHECK(sameRecords(again, records));
 
+    // Every name parsed is one the code page holds; at most 8192 input bytes keep it short.
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    if (Hy3File::write(out, records)) {
+    const bool written = Hy3File::write(out, records);
+    FD_FUZZ_CHECK(written);
+    {
         out.close();
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);

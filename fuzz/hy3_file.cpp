@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include "FuzzSupport.h"
+#include "core/Cp932.h"
 #include "core/Hy3File.h"
 
 namespace {
@@ -45,10 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)Hy3File::nameRoundTrips(raw);
     }
 
+    // Decoded names always encode; only a name grown past 65535 bytes (an invalid byte
+    // becomes a two-byte "・") may refuse to be written.
+    bool fits = true;
+    for (const StopRecord& r : contents.records)
+        fits = fits && Cp932::encode(r.Chimei).size() <= 65535;
     QByteArray again;
     QBuffer out(&again);
     out.open(QIODevice::WriteOnly);
-    if (Hy3File::write(out, contents.records)) {
+    const bool written = Hy3File::write(out, contents.records);
+    FD_FUZZ_CHECK(written == fits);
+    if (written) {
         out.close();
         QBuffer in(&again);
         in.open(QIODevice::ReadOnly);
@@ -63,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       contents.records.begin() + std::min<std::size_t>(contents.records.size(), 8));
     std::vector<StopRecord> fromCsv;
     QString error;
-    if (Hy3Csv::read(Hy3Csv::write(few), fromCsv, FareTable::kRows, &error))
-        FD_FUZZ_CHECK(sameRecords(fromCsv, few));
+    FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(few), fromCsv, FareTable::kRows, &error));
+    FD_FUZZ_CHECK(sameRecords(fromCsv, few));
     return 0;
 }
