@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include "core/Hy3File.h"
 #include "panel/Form1.h"
 #include "settings/SettingsStore.h"
+#include "preview/SeirikenPreview.h"
 #include "sound/AudioEngine.h"
 
 namespace {
@@ -301,4 +303,59 @@ TEST_F(ConsoleTest, DigitListsGiveRouteAndSection)
     timer.fireAll();
     EXPECT_EQ(sim->data().RouteText, QString());
     EXPECT_EQ(sim->data().StartSection, 1);
+}
+
+TEST_F(ConsoleTest, ControlsStandAtTheirLayoutPlaces)
+{
+    frmCtl& c = console();
+    // Places in twips (15 to the pixel); inside a frame relative to the frame.
+    struct Row {
+        QWidget* w;
+        int left, top, width, height;
+    };
+    std::vector<Row> rows = {
+        {c.Frame1[0], 30, -60, 1995, 2625},
+        {c.Frame1[1], 30, -60, 1995, 2625},
+        {c.Command1[0], 105, 1455, 1845, 315},
+        {c.Command1[1], 330, 2250, 1380, 315},
+        {c.Label2[0], 225, 180, 810, 315},
+        {c.Label2[2], 1290, 180, 465, 270},
+        {c.Check1, 2130, 75, 1275, 375},
+        {c.Command2[0], 2070, 495, 645, 750},
+        {c.Command2[1], 2730, 495, 690, 750},
+        {c.grpM_Tape, 2085, 1260, 1290, 1275},
+        {c.Frame2, 3465, 60, 1695, 720},
+        {c.Frame6, 3450, 780, 1725, 1410},
+        {c.HScroll1[0], 120, 405, 1440, 180},
+        {c.HScroll1[1], 135, 900, 1410, 180},
+        {c.Command4, 3450, 2250, 840, 300},
+        {c.Command8, 4290, 2250, 870, 300},
+        {c.Check4, 4935, 45, 330, 300},
+        {c.Combo1, 5430, 2160, 3000, 300},
+    };
+    const int routeLefts[5] = {90, 285, 480, 675, 870};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({c.List2[std::size_t(i)], routeLefts[i], 915, 465, 315});
+    const int sectionLefts[3] = {1230, 1470, 1710};
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({c.List3[std::size_t(i)], sectionLefts[i], 915, 225, 315});
+    const int keyTops[4] = {570, 975, 1395, 1815};
+    const int keyLefts[3] = {330, 810, 1290};
+    const int keys[4][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}, {0, 10, 11}};
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 3; ++k)
+            rows.push_back({c.CommandButton1[std::size_t(keys[r][k])], keyLefts[k], keyTops[r], 450, 390});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.w->objectName().toStdString());
+        EXPECT_EQ(r.w->geometry(), QRect(r.left / 15, r.top / 15, r.width / 15, r.height / 15));
+    }
+    EXPECT_EQ(c.picSeirikenPrev->pos(), QPoint(5415 / 15, 390 / 15));
+    EXPECT_EQ(c.Check2->pos(), QPoint(105 / 15, 1125 / 15));
+    EXPECT_EQ(c.CommandButton1[10]->text(), QStringLiteral("系統"));
+    EXPECT_EQ(c.CommandButton1[11]->text(), QStringLiteral("区間"));
+    // A keypad button takes presses inside its rounded region only.
+    EXPECT_TRUE(c.CommandButton1[5]->mask().contains(QPoint(15, 13)));
+    EXPECT_FALSE(c.CommandButton1[5]->mask().contains(QPoint(1, 1)));
+    EXPECT_FALSE(c.CommandButton1[5]->mask().contains(QPoint(2, 2)));
+    EXPECT_TRUE(c.CommandButton1[5]->mask().contains(QPoint(3, 2)));
 }
