@@ -72,7 +72,8 @@ QImage builtInPanelArtwork()
     p.setFont(labelFont(14, true));
     for (int i = 0; i < 6; ++i) {
         const QRect name(kDigitX[std::size_t(i)] + 1, 18, 54, 21);
-        p.setPen(QColor(235, 235, 235));
+        // Dim enough that the ticket numbers, when shown, stand out over the names.
+        p.setPen(QColor(165, 165, 165));
         p.drawText(name, Qt::AlignCenter, stations[std::size_t(i)]);
         const QRect window(kDigitX[std::size_t(i)], kDigitY, kDigitW, kDigitH);
         p.fillRect(window.adjusted(-2, -2, 2, 2), QColor(70, 70, 70));
