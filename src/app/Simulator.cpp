@@ -142,16 +142,29 @@ void Simulator::Form1_Load()
     panel_->move(0, 0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize frame = c.frameGeometry().size();
-    c.move(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
+    const QPoint consoleStart(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
+    c.move(consoleStart);
     panel_->applyWindowRegion();
     panel_->update();
     ini_->LoadIni();
+    // A place saved on a larger or another screen must not leave a window out of reach.
+    keepOnScreen(*panel_, QPoint(0, 0));
+    keepOnScreen(c, consoleStart);
     panel_->setZoom(PanelZoomFile(opt_.settingsFolder, opt_.modelName).load());
     QObject::connect(panel_.get(), &Form1::zoomChanged, panel_.get(), [this](int zoom) {
         PanelZoomFile(opt_.settingsFolder, opt_.modelName).save(zoom);
     });
     panel_->show();
     c.raise();
+}
+
+void Simulator::keepOnScreen(QWidget& window, QPoint startPlace)
+{
+    const QRect frame = window.frameGeometry();
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s->geometry().intersects(frame))
+            return;
+    window.move(startPlace);
 }
 
 void Simulator::Degit_DblClick(int index)

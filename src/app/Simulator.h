@@ -1,5 +1,6 @@
 #pragma once
 // Owns one instance of every module and window and runs the start-up sequence.
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -52,6 +53,7 @@ public:
 
 private:
     void Degit_DblClick(int index);
+    static void keepOnScreen(QWidget& window, QPoint startPlace);
 
     Options opt_;
     std::unique_ptr<SequenceTimer> ownTimer_;

@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,4 +119,19 @@ TEST(MdlIniIo, ABrokenFileIsReportedAndNothingIsLost)
     EXPECT_TRUE(catcher.seen()[0].text.startsWith(QStringLiteral("エラー Code:")));
     EXPECT_TRUE(catcher.seen()[0].text.endsWith(QStringLiteral("モジュール:mdlIniIo.LoadIni()")));
     EXPECT_EQ(sim->settings().Command5[0], 0xFFFFFFu);
+}
+
+TEST(MdlIniIo, AWindowSavedOffEveryScreenComesBackToItsStartPlace)
+{
+    QTemporaryDir dir;
+    {
+        auto sim = startSimulator(dir.path());
+        sim->panel().move(100000, 100000);
+        sim->console().move(-50000, 20);
+        ASSERT_TRUE(sim->ini().SaveIni());
+    }
+    auto sim = startSimulator(dir.path());
+    EXPECT_EQ(sim->panel().pos(), QPoint(0, 0));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(sim->console().frameGeometry().bottomRight(), screen.bottomRight());
 }
