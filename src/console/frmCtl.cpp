@@ -434,7 +434,7 @@ void frmCtl::continueRouteSetting()
     Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
     KeepDate = (settings_.Option4[0] || settings_.Option4[1]) ? systemDateText() : settings_.Label10;
-    runDispData(std::int16_t(data_.CurrentIndex + 1));
+    DispData(std::int16_t(data_.CurrentIndex + 1));
 }
 
 bool frmCtl::inputClosed() const
@@ -477,14 +477,9 @@ void frmCtl::DispData(std::int16_t n)
     panel_.ChimeiCtl->SetChimei(row.Chimei);
 }
 
-void frmCtl::runDispData(std::int16_t n)
+void frmCtl::showMessage(const QString& text)
 {
-    DispData(n);
-}
-
-void frmCtl::showMessage(const QString& text) const
-{
-    messageBox(const_cast<frmCtl*>(this), MessageIcon::None, QStringLiteral("トルマリオVed4"), text);
+    messageBox(this, MessageIcon::None, QStringLiteral("トルマリオVed4"), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -514,7 +509,7 @@ void frmCtl::Command2_Click(int index)
     }
     const std::int16_t n = std::int16_t(data_.CurrentIndex + 1);
     if (sound.isEmpty()) {
-        runDispData(n);
+        DispData(n);
         return;
     }
     const std::int16_t sync = settings_.Option6[0] ? -1 : 0;
@@ -523,7 +518,7 @@ void frmCtl::Command2_Click(int index)
     snd_.SndPlay(sound, QStringLiteral("S2"), sync, 0, [this, n, sync] {
         if (sync != 0)
             gate_->open();
-        runDispData(n);
+        DispData(n);
     });
 }
 
@@ -577,7 +572,7 @@ void frmCtl::Check1_Click()
         if (panel_.TimeDegit[0]->isVisible())
             panel_.Timer1->start();
         grpM_Tape->setEnabled(tape_ && tape_->SpeechAvailable());
-        runDispData(std::int16_t(data_.CurrentIndex + 1));
+        DispData(std::int16_t(data_.CurrentIndex + 1));
     }
 }
 

@@ -123,8 +123,7 @@ private:
     void buildRightSide();
     void buildPreviewArea();
     void continueRouteSetting();
-    void runDispData(std::int16_t n);   // DispData with a message on failure
-    void showMessage(const QString& text) const;
+    void showMessage(const QString& text);
     QString dateText() const;
 
     Form1& panel_;

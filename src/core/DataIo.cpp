@@ -50,30 +50,6 @@ DataIo::LoadResult DataIo::LoadFareFile(const QString& path)
     return {true, {}};
 }
 
-bool DataIo::SetTableData(int row, int column, const QString& text)
-{
-    if (column != 1)
-        return SetTableData(row, column, text.toInt());
-    if (row < 1 || row > FareTable::kRows)
-        return false;
-    Table(row).Chimei = text;
-    return true;
-}
-
-bool DataIo::SetTableData(int row, int column, int value)
-{
-    if (row < 1 || row > FareTable::kRows || column < 1 || column > 152)
-        return false;
-    StopRecord& r = Table(row);
-    if (column == 1)
-        r.Chimei = QString::number(value);
-    else if (column == 2)
-        r.SeiriNum = std::int16_t(value);
-    else
-        r.Data[std::size_t(column - 2)] = std::int16_t(value);
-    return true;
-}
-
 int DataIo::lastRow() const
 {
     return std::clamp<int>(RecordCount, 0, FareTable::kRows);

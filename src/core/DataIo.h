@@ -22,11 +22,6 @@ public:
     // RecordCount and CurrentIndex exactly as they were.
     LoadResult LoadFareFile(const QString& path);
 
-    // Writes one cell: column 1 the name, 2 the ticket number, 3..152 data 1..150.
-    // Returns false for a row or column out of range.
-    bool SetTableData(int row, int column, const QString& text);
-    bool SetTableData(int row, int column, int value);
-
     // The rows that hold the current route, never beyond the table.
     int lastRow() const;
 
