@@ -25,5 +25,5 @@ public:
     static int width(const QString& symbol, int narrow, int wide);
 
     // Longest symbol the plug-in can produce, for checking that it fits its box.
-    static QString longestSymbol(const TicketBarcodeSpec& spec);
+    static QString longestSymbol(const TicketBarcodeSpec& layout);
 };

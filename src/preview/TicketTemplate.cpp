@@ -121,9 +121,9 @@ std::optional<TicketTemplate> TicketTemplate::parse(const QString& text, QString
         const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
         if (close < 0)
             return fail(QStringLiteral("「{」が閉じていません"));
-        const QString spec = text.mid(i + 1, close - i - 1);
-        const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-        const QString name = colon < 0 ? spec : spec.left(colon);
+        const QString field = text.mid(i + 1, close - i - 1);
+        const qsizetype colon = field.indexOf(QLatin1Char(':'));
+        const QString name = colon < 0 ? field : field.left(colon);
         const FieldName* found = nullptr;
         for (const FieldName& f : kFields)
             if (name == QLatin1String(f.name))
@@ -133,9 +133,9 @@ std::optional<TicketTemplate> TicketTemplate::parse(const QString& text, QString
         int width = 0;
         if (colon >= 0) {
             bool ok = false;
-            width = spec.mid(colon + 1).toInt(&ok);
+            width = field.mid(colon + 1).toInt(&ok);
             if (!found->numeric || !ok || width < 1 || width > kMaxPad)
-                return fail(QStringLiteral("差し込み項目 {%1} の桁数指定が不正です").arg(spec));
+                return fail(QStringLiteral("差し込み項目 {%1} の桁数指定が不正です").arg(field));
         }
         flush();
         t.pieces_.push_back(Piece{found->field, {}, width});
