@@ -16,6 +16,8 @@ trap cleanup EXIT
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 cp "$exe" "$run/FD-630"
+# The fare folder setting is empty at first: the current folder.
+cp "$(dirname "$0")/../../samples/data/1.hy3" "$run/"
 (cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
 
 find_window() {
@@ -58,6 +60,28 @@ eval "$(geometry "$panel" | sed 's/^/P_/')"
 drag 300 200 1
 eval "$(geometry "$panel" | sed 's/^/P_/')"
 [ "$P_X" = 50 ] && [ "$P_Y" = 30 ] || fail "dragging the background moved the panel to $P_X,$P_Y, not 50,30"
+# Route 1 from section 4 on the keypad: after the lamp test digits 4 to 6 get the
+# fares of stop 4 (-1, 0, 0), digits 1 to 3 the lamp test's 0 (dark).
+# Places are the layout's twips / 15, plus the console's position; the keypad frame
+# is at (2, -4) and is in front at first.
+click_console() { xdotool mousemove $((C_X + $1)) $((C_Y + $2)) click 1; sleep 0.2; }
+key() { click_console $((2 + $1 / 15 + 15)) $((-4 + $2 / 15 + 13)); }
+key 810 1815    # 系統
+key 330 1395    # 1
+key 1290 1815   # 区間
+key 330 975     # 4
+click_console $((2 + 330 / 15 + 46)) $((-4 + 2250 / 15 + 10))   # リセット
+sleep 1
+lamp=$("$xpixel" $((P_X + 130)) $((P_Y + 40)) 57 29 248 210 114)
+[ "$lamp" -gt 100 ] || fail "no lamp test on fare digit 1 ($lamp lit pixels)"
+sleep 3
+first=$("$xpixel" $((P_X + 130)) $((P_Y + 40)) 57 29 248 210 114)
+[ "$first" = 0 ] || fail "fare digit 1 shows $first lit pixels after the lamp test"
+fare=$("$xpixel" $((P_X + 318)) $((P_Y + 40)) 57 29 248 210 114)
+[ "$fare" -gt 10 ] && [ "$fare" -lt "$lamp" ] || fail "fare digit 4 shows $fare lit pixels for -1 (lamp $lamp)"
+last=$("$xpixel" $((P_X + 444)) $((P_Y + 40)) 57 29 248 210 114)
+[ "$last" = 0 ] || fail "fare digit 6 shows $last lit pixels for a fare of 0"
+
 # Closing the console asks first; "いいえ" keeps the program, "はい" saves and ends it.
 "$xclose" "$console"
 ask=$(find_window "トルマリオの終了確認") || fail "no exit question"
