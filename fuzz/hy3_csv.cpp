@@ -6,21 +6,6 @@
 #include "core/Cp932.h"
 #include "core/Hy3File.h"
 
-namespace {
-
-bool sameRecords(const std::vector<StopRecord>& a, const std::vector<StopRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].Chimei != b[i].Chimei || a[i].SeiriNum != b[i].SeiriNum || a[i].Data != b[i].Data)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray csv(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -34,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<StopRecord> again;
     FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(records), again, FareTable::kRows, &error));
-    FD_FUZZ_CHECK(sameRecords(again, records));
+    FD_FUZZ_CHECK(again == records);
 
     // Every name parsed is one the code page holds; at most 8192 input bytes keep it short.
     QByteArray bytes;
@@ -53,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<StopRecord> stored = records;
         for (StopRecord& r : stored)
             r.Chimei = Cp932::decode(Cp932::encode(r.Chimei));
-        FD_FUZZ_CHECK(sameRecords(contents.records, stored));
+        FD_FUZZ_CHECK(contents.records == stored);
     }
     return 0;
 }

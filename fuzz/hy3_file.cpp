@@ -6,21 +6,6 @@
 #include "core/Cp932.h"
 #include "core/Hy3File.h"
 
-namespace {
-
-bool sameRecords(const std::vector<StopRecord>& a, const std::vector<StopRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].Chimei != b[i].Chimei || a[i].SeiriNum != b[i].SeiriNum || a[i].Data != b[i].Data)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Input input(data, size);
@@ -63,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Hy3Contents reread;
         FD_FUZZ_CHECK(Hy3File::read(in, reread, maxRecords));
         FD_FUZZ_CHECK(!reread.truncated);
-        FD_FUZZ_CHECK(sameRecords(reread.records, contents.records));
+        FD_FUZZ_CHECK(reread.records == contents.records);
     }
 
     // The CSV form of the first few records (the CSV target covers the rest of its reader).
@@ -72,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<StopRecord> fromCsv;
     QString error;
     FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(few), fromCsv, FareTable::kRows, &error));
-    FD_FUZZ_CHECK(sameRecords(fromCsv, few));
+    FD_FUZZ_CHECK(fromCsv == few);
     return 0;
 }

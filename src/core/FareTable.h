@@ -8,6 +8,8 @@ struct StopRecord {
     QString Chimei;                       // stop name
     std::int16_t SeiriNum = 0;            // numbered-ticket number issued here
     std::array<std::int16_t, 151> Data{}; // Data[1..150]; Data[0] unused
+
+    bool operator==(const StopRecord&) const = default;
 };
 
 class FareTable {

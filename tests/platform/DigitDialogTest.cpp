@@ -1,3 +1,4 @@
+#include "WhenModal.h"
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,21 +13,6 @@
 #include "platform/QeltRes.h"
 
 namespace {
-
-void whenDialogOpens(std::function<void(QDialog*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg) {
-            ADD_FAILURE() << "no modal dialog";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* other = qobject_cast<QDialog*>(w))
-                    other->reject();
-            return;
-        }
-        act(dlg);
-    });
-}
 
 QRadioButton* zeroChoice(QDialog* dlg, int i)
 {
@@ -44,7 +30,7 @@ TEST(Call_dlg100, OffersChoicesFittedToThePlaces)
     QWidget owner;
     std::int16_t zeroMode = 2, shift = 1, fillZero = 3;
     bool checked = false;
-    whenDialogOpens([&](QDialog* dlg) {
+    whenModal<QDialog>([&](QDialog* dlg) {
         checked = true;
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("デジタル数字の設定"));
         EXPECT_EQ(dlg->parentWidget(), &owner);
@@ -80,7 +66,7 @@ TEST(Call_dlg100, OffersChoicesFittedToThePlaces)
 TEST(Call_dlg100, OkWritesTheChoicesAndReturnsOne)
 {
     std::int16_t zeroMode = 0, shift = 0, fillZero = 0;
-    whenDialogOpens([](QDialog* dlg) {
+    whenModal<QDialog>([](QDialog* dlg) {
         zeroChoice(dlg, 3)->click();
         shiftBox(dlg)->setValue(3);
         fillBox(dlg)->setValue(4);
@@ -95,7 +81,7 @@ TEST(Call_dlg100, OkWritesTheChoicesAndReturnsOne)
 TEST(Call_dlg100, CancelLeavesTheValuesAndReturnsZero)
 {
     std::int16_t zeroMode = 1, shift = 2, fillZero = 0;
-    whenDialogOpens([](QDialog* dlg) {
+    whenModal<QDialog>([](QDialog* dlg) {
         zeroChoice(dlg, 0)->click();
         shiftBox(dlg)->setValue(0);
         fillBox(dlg)->setValue(3);
@@ -111,7 +97,7 @@ TEST(Call_dlg100, OkKeepsAModeOutsideTheChoicesAndFitsTheRest)
 {
     // Values stored without fitting (saved form data) may come in out of range.
     std::int16_t zeroMode = -1, shift = 7, fillZero = -2;
-    whenDialogOpens([](QDialog* dlg) {
+    whenModal<QDialog>([](QDialog* dlg) {
         for (int i = 0; i < 4; ++i)
             EXPECT_FALSE(zeroChoice(dlg, i)->isChecked());
         button(dlg, "cmdOK")->click();
@@ -125,7 +111,7 @@ TEST(Call_dlg100, OkKeepsAModeOutsideTheChoicesAndFitsTheRest)
 TEST(Call_dlg100, SinglePlaceAllowsNoShift)
 {
     std::int16_t zeroMode = 0, shift = 0, fillZero = 0;
-    whenDialogOpens([](QDialog* dlg) {
+    whenModal<QDialog>([](QDialog* dlg) {
         EXPECT_EQ(shiftBox(dlg)->maximum(), 0);
         EXPECT_EQ(fillBox(dlg)->maximum(), 1);
         dlg->accept();

@@ -1,3 +1,4 @@
+#include "WhenModal.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -342,22 +343,6 @@ TEST(M_Degit, DoubleClickRaisesDblClick)
     EXPECT_EQ(clicks, 1);
 }
 
-// Runs `act` on the digit settings dialog once it is up.
-void whenDialogOpens(std::function<void(QDialog*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg) {
-            ADD_FAILURE() << "no modal dialog";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* other = qobject_cast<QDialog*>(w))
-                    other->reject();
-            return;
-        }
-        act(dlg);
-    });
-}
-
 TEST(M_Degit, ShowSetDlgStoresWhatTheDialogLeaves)
 {
     auto d = fareDigit();
@@ -365,7 +350,7 @@ TEST(M_Degit, ShowSetDlgStoresWhatTheDialogLeaves)
     int notices = 0;
     QObject::connect(d.get(), &M_Degit::propertyChanged, [&] { ++notices; });
     QWidget* owner = nullptr;
-    whenDialogOpens([&](QDialog* dlg) {
+    whenModal<QDialog>([&](QDialog* dlg) {
         owner = dlg->parentWidget();
         dlg->findChild<QRadioButton*>(QStringLiteral("optZeroMode3"))->setChecked(true);
         dlg->findChild<QSpinBox*>(QStringLiteral("spnShift"))->setValue(1);
@@ -386,7 +371,7 @@ TEST(M_Degit, ShowSetDlgCancelKeepsSettings)
     auto d = fareDigit();
     d->setZeroMode(1);
     d->setValue(0);
-    whenDialogOpens([](QDialog* dlg) {
+    whenModal<QDialog>([](QDialog* dlg) {
         dlg->findChild<QSpinBox*>(QStringLiteral("spnShift"))->setValue(2);
         dlg->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
     });
