@@ -583,6 +583,17 @@ TEST_F(FdDataTool, DumpThenBuildGivesTheSameBytes)
     }
 }
 
+TEST_F(FdDataTool, EverySampleRouteChecksClean)
+{
+    const QStringList routes = QDir(kSamples).entryList({QStringLiteral("*.hy3")}, QDir::Files);
+    ASSERT_GE(routes.size(), 4);
+    for (const QString& route : routes) {
+        SCOPED_TRACE(route.toStdString());
+        QByteArray err;
+        EXPECT_EQ(run({QStringLiteral("check"), kSamples + u'/' + route}, nullptr, &err), 0) << err.toStdString();
+    }
+}
+
 TEST_F(FdDataTool, ExitCodesAndMessages)
 {
     const QByteArray good = fileOf(3, {stopA(), stopB(), stopC()});
@@ -597,6 +608,9 @@ TEST_F(FdDataTool, ExitCodesAndMessages)
     const QString zero = file(QStringLiteral("zero.hy3"), le16(0));
     const QString one = file(QStringLiteral("one.hy3"), fileOf(1, {stopA()}));
     const QString odd = file(QStringLiteral("odd.hy3"), fileOf(2, {stopA(), recordBytes("\x82", 2, [](int) { return 0; })}));
+    const QString split = file(QStringLiteral("split.hy3"),
+                               fileOf(2, {stopA(), recordBytes(Cp932::encode(QStringLiteral("ABCモール")), 2,
+                                                               [](int) { return 0; })}));
     const QString badCsv = file(QStringLiteral("bad.csv"), "name,ticket\n駅前,1\n市役所前,2,70000\n");
     const QString out = dir_.filePath(QStringLiteral("out.hy3"));
     const Case cases[] = {
@@ -605,6 +619,8 @@ TEST_F(FdDataTool, ExitCodesAndMessages)
         {"check count 0", {QStringLiteral("check"), zero}, 1, "count is 0"},
         {"check single stop", {QStringLiteral("check"), one}, 1, "no start section"},
         {"check unclean name", {QStringLiteral("check"), odd}, 1, "stop 2"},
+        {"check name the panel splits", {QStringLiteral("check"), split}, 1,
+         "warning: stop 2 \"ABCモール\": the stop-name display cuts \"モ\", \"ー\", \"ル\" in two"},
         {"dump truncated still dumps", {QStringLiteral("dump"), cut}, 1, "ends inside"},
         {"check missing file", {QStringLiteral("check"), dir_.filePath(QStringLiteral("none.hy3"))}, 2, "cannot open"},
         {"build bad value", {QStringLiteral("build"), badCsv, QStringLiteral("-o"), out}, 1, "line 3, d1"},

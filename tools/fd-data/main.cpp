@@ -14,6 +14,7 @@
 #include "settings/IniFile.h"
 #include "settings/IniSnapshot.h"
 
+#include "NameSplitCheck.h"
 #include "SettingsDump.h"
 
 namespace {
@@ -78,9 +79,12 @@ const char* const kCheckHelp =
     "\n"
     "Checks a fare data file the way the simulator will use it: the stop count (0 or\n"
     "negative gives no data, more than 301 is rejected, a single stop leaves no start\n"
-    "section), a file that ends early, and names that do not decode cleanly from\n"
-    "Shift_JIS. Each problem is one line on standard error; the usable start sections\n"
-    "(1 to N-1) are printed on standard output. Exit status 1 when a problem is found.\n";
+    "section), a file that ends early, names that do not decode cleanly from\n"
+    "Shift_JIS, and names the panel shows garbled because an odd number of half-width\n"
+    "characters puts a full-width one across two of its two-byte pieces (warning).\n"
+    "Each problem is one line on standard error; the usable start sections\n"
+    "(1 to N-1) are printed on standard output. Exit status 1 when a problem or a\n"
+    "warning is found.\n";
 
 const char* const kDumpSettingsHelp =
     "Usage: fd-data dump-settings FILE.in4\n"
@@ -317,6 +321,7 @@ int runCheck(const QStringList& rest)
         if (!Hy3File::nameRoundTrips(raw))
             problems << uncleanNameText(i + 1, raw, contents.records[std::size_t(i)].Chimei);
     }
+    problems << NameSplitCheck::warnings(contents);
 
     for (const QString& problem : problems)
         err(QStringLiteral("%1: %2").arg(path, problem));
