@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <vector>
+
+#include "record/GifPalette.h"
+#include "record/MediaEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+struct Probe {
+    bool opened = false;
+    double seconds = 0;
+    int width = 0, height = 0;
+    AVRational rate{0, 1};
+    bool audio = false;
+    int audioRate = 0;
+    std::int64_t videoFrames = 0;
+};
+
+Probe probe(const QString& path)
+{
+    Probe p;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return p;
+    p.opened = avformat_find_stream_info(f, nullptr) >= 0;
+    p.seconds = f->duration > 0 ? double(f->duration) / AV_TIME_BASE : 0;
+    int videoIndex = -1;
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVCodecParameters* c = f->streams[i]->codecpar;
+        if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
+            videoIndex = int(i);
+            p.width = c->width;
+            p.height = c->height;
+            p.rate = f->streams[i]->r_frame_rate;
+        } else if (c->codec_type == AVMEDIA_TYPE_AUDIO) {
+            p.audio = true;
+            p.audioRate = c->sample_rate;
+        }
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(f, packet) >= 0) {
+        if (packet->stream_index == videoIndex)
+            ++p.videoFrames;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&f);
+    return p;
+}
+
+// Two seconds: a moving bar, and a tone in the second half.
+bool encodeSample(MediaEncoder::Container container, const QString& path, QSize size, int fps, QString* error)
+{
+    MediaEncoder e;
+    MediaEncoder::Settings s;
+    s.path = path;
+    s.container = container;
+    s.width = size.width();
+    s.height = size.height();
+    s.fps = fps;
+    s.threads = 1;
+    if (!e.open(s)) {
+        *error = e.errorString();
+        return false;
+    }
+    const int samplesPerFrame = MediaEncoder::kSampleRate / fps;
+    std::vector<float> sound(std::size_t(samplesPerFrame) * 2);
+    for (int n = 0; n < 2 * fps; ++n) {
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(Qt::black);
+        QPainter(&frame).fillRect(n % size.width(), 0, 4, size.height(), QColor(255, 160, 0));
+        for (int i = 0; i < samplesPerFrame; ++i) {
+            const float v = n >= fps ? 0.5f * std::sin(float(n * samplesPerFrame + i) * 0.06f) : 0.0f;
+            sound[std::size_t(i) * 2] = sound[std::size_t(i) * 2 + 1] = v;
+        }
+        if (!e.addFrame(frame) || !e.addAudio(sound.data(), samplesPerFrame)) {
+            *error = e.errorString();
+            return false;
+        }
+    }
+    if (!e.finish()) {
+        *error = e.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(MediaEncoder, ContainerByExtension)
+{
+    using C = MediaEncoder::Container;
+    const std::vector<std::pair<QString, std::optional<C>>> cases{
+        {"a.webm", C::WebM}, {"b.MP4", C::Mp4}, {"dir.x/c.gif", C::Gif}, {"d.png", C::Apng},
+        {"e.apng", C::Apng}, {"f.avi", std::nullopt}, {"webm", std::nullopt}};
+    for (const auto& [path, container] : cases)
+        EXPECT_EQ(MediaEncoder::containerFor(path), container) << path.toStdString();
+}
+
+TEST(MediaEncoder, FilesReadBackWithTheirSizeRateDurationAndSound)
+{
+    struct Case {
+        MediaEncoder::Container container;
+        const char* name;
+        QSize size;
+        int fps;
+        bool audio;
+    };
+    const std::vector<Case> cases{
+        {MediaEncoder::Container::WebM, "a.webm", {523, 240}, 30, true},
+        {MediaEncoder::Container::Mp4, "a.mp4", {523, 240}, 25, true},   // odd width: full colour
+        {MediaEncoder::Container::Mp4, "b.mp4", {1046, 480}, 30, true},
+        {MediaEncoder::Container::Gif, "a.gif", {523, 240}, 10, false},
+        {MediaEncoder::Container::Apng, "a.png", {523, 240}, 10, false},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QString error;
+        ASSERT_TRUE(encodeSample(c.container, path, c.size, c.fps, &error)) << error.toStdString();
+        const Probe p = probe(path);
+        ASSERT_TRUE(p.opened);
+        EXPECT_EQ(p.width, c.size.width());
+        EXPECT_EQ(p.height, c.size.height());
+        EXPECT_EQ(p.videoFrames, 2 * c.fps);
+        if (c.container != MediaEncoder::Container::Apng) {   // its reader gives no duration
+            EXPECT_NEAR(p.seconds, 2.0, 0.11);
+        }
+        EXPECT_EQ(p.audio, c.audio);
+        if (c.audio) {
+            EXPECT_EQ(p.audioRate, 48000);
+        }
+        if (c.container != MediaEncoder::Container::Gif) {
+            EXPECT_EQ(av_q2d(p.rate), double(c.fps));
+        }
+    }
+}
+
+TEST(MediaEncoder, AFileNotFinishedIsRemoved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.webm"));
+    {
+        MediaEncoder e;
+        MediaEncoder::Settings s;
+        s.path = path;
+        s.width = 64;
+        s.height = 32;
+        ASSERT_TRUE(e.open(s));
+        QImage frame(64, 32, QImage::Format_RGB32);
+        frame.fill(Qt::red);
+        ASSERT_TRUE(e.addFrame(frame));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(MediaEncoder, RejectsAFolderItCannotWriteTo)
+{
+    MediaEncoder e;
+    MediaEncoder::Settings s;
+    s.path = QStringLiteral("/nonexistent-folder/out.webm");
+    s.width = 64;
+    s.height = 32;
+    EXPECT_FALSE(e.open(s));
+    EXPECT_TRUE(e.errorString().contains(QStringLiteral("cannot write"))) << e.errorString().toStdString();
+}
+
+TEST(GifPalette, KeepsFewColoursExactlyAndCutsManyToTheLimit)
+{
+    QImage few(8, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 8; ++x)
+        few.setPixel(x, 0, qRgb(x * 30, 255 - x, 7));
+    GifPalette exact = GifPalette::fromImages({few});
+    ASSERT_EQ(exact.colours().size(), 8);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(exact.colours()[exact.indexOf(few.pixel(x, 0))] & 0xFFFFFF, few.pixel(x, 0) & 0xFFFFFF);
+
+    QImage many(256, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x)
+            many.setPixel(x, y, qRgb(x, y * 4, (x + y) & 255));
+    // A large patch of one colour keeps that colour in the palette.
+    QPainter(&many).fillRect(0, 0, 128, 64, QColor(255, 160, 0));
+    GifPalette cut = GifPalette::fromImages({many});
+    EXPECT_LE(cut.colours().size(), 256);
+    EXPECT_GT(cut.colours().size(), 200);
+    const QRgb orange = cut.colours()[cut.indexOf(qRgb(255, 160, 0))];
+    EXPECT_LE(std::abs(qRed(orange) - 255) + std::abs(qGreen(orange) - 160) + std::abs(qBlue(orange)), 6);
+}
