@@ -398,7 +398,7 @@ void frmCtl::Option4_Click(int index)
             if (r.error == 0)
                 panel_.setPicture(r.image);
             else
-                messageBox(this, MessageIcon::Critical, QStringLiteral("エラー"), PanelPicture::errorMessage(r.error));
+                messageBox(this, MessageIcon::Critical, QStringLiteral("エラー"), PanelPicture::errorMessage(r));
         }
     } else {
         panel_.setPicture(panel_.imgRes[std::size_t(index)]);

@@ -1,24 +1,77 @@
 #include "panel/PanelPicture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
 namespace PanelPicture {
 
+namespace {
+
+// Qt's allocation limit is process-wide; it is raised for this one read only.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int megabytes) : saved_(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(saved_); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int saved_;
+};
+
+// What the picture takes once decoded. Qt reports a GIF's first frame, but
+// decodes onto the whole logical screen, so the screen counts.
+QSize decodedSize(const QString& path, const QSize& readerSize)
+{
+    QSize size = readerSize;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(10);
+        if (head.size() == 10 && head.startsWith("GIF8")) {
+            const auto u16 = [&](int at) { return int(std::uint8_t(head[at])) | int(std::uint8_t(head[at + 1])) << 8; };
+            const QSize screen(u16(6), u16(8));
+            size = size.isValid() ? size.expandedTo(screen) : screen;
+        }
+    }
+    return size;
+}
+
+} // namespace
+
+bool tooLarge(const QSize& size)
+{
+    if (!size.isValid())
+        return false;
+    return qint64(size.width()) * qint64(size.height()) * 4 > qint64(kMaxMegabytes) * 1024 * 1024;
+}
+
 Result load(const QString& path)
 {
     if (!QFileInfo(path).isFile())
-        return {{}, 53};
+        return {{}, 53, {}};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (!image.isNull())
-        return {image, 0};
-    switch (reader.error()) {
-    case QImageReader::FileNotFoundError: return {{}, 53};
-    case QImageReader::DeviceError: return {{}, 75};
-    default: return {{}, 481};
+    // The header tells the size before anything is decoded.
+    const QSize size = decodedSize(path, reader.size());
+    if (tooLarge(size))
+        return {{}, kTooLargeError, size};
+    QImage image;
+    {
+        const AllocationLimit limit(kMaxMegabytes);
+        image = reader.read();
     }
+    if (!image.isNull())
+        return {image, 0, image.size()};
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError: return {{}, 53, size};
+    case QImageReader::DeviceError: return {{}, 75, size};
+    default: break;
+    }
+    return {{}, 481, size};
 }
 
 QString errorMessage(int error)
@@ -41,6 +94,18 @@ QString errorMessage(int error)
         break;
     }
     return QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(error) + suffix;
+}
+
+QString errorMessage(const Result& result)
+{
+    if (result.error != kTooLargeError || !result.size.isValid())
+        return errorMessage(result.error);
+    return QStringLiteral("エラーです。\r\n\r\nエラーコード：%1　画像が大きすぎます（%2 × %3 ピクセル）。"
+                          "扱える画像は %4 MB（約 8000 × 8000 ピクセル）までです。")
+        .arg(kTooLargeError)
+        .arg(result.size.width())
+        .arg(result.size.height())
+        .arg(kMaxMegabytes);
 }
 
 } // namespace PanelPicture

@@ -3,30 +3,95 @@
 #include <QFile>
 #include <sndfile.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "sound/MidiRenderer.h"
+#include "sound/StereoResampler.h"
 
 namespace {
 
-// Linear interpolation is plenty for chimes and speech.
-std::vector<float> resampleStereo(const std::vector<float>& in, int fromRate, int toRate)
-{
-    const std::int64_t inFrames = std::int64_t(in.size() / 2);
-    if (fromRate == toRate || inFrames == 0)
-        return in;
-    const std::int64_t outFrames = (inFrames * toRate + fromRate - 1) / fromRate;
-    std::vector<float> out(std::size_t(outFrames) * 2);
-    const double step = double(fromRate) / double(toRate);
-    for (std::int64_t i = 0; i < outFrames; ++i) {
-        const double pos = double(i) * step;
-        const std::int64_t a = std::min<std::int64_t>(std::int64_t(pos), inFrames - 1);
-        const std::int64_t b = std::min<std::int64_t>(a + 1, inFrames - 1);
-        const float t = float(pos - double(a));
-        for (int c = 0; c < 2; ++c)
-            out[std::size_t(i * 2 + c)] = in[std::size_t(a * 2 + c)] * (1.0f - t) + in[std::size_t(b * 2 + c)] * t;
+// A file in memory, read by libsndfile through its virtual I/O.
+struct MemoryFile {
+    const QByteArray& bytes;
+    sf_count_t pos = 0;
+
+    static sf_count_t length(void* self) { return static_cast<MemoryFile*>(self)->bytes.size(); }
+    static sf_count_t seek(sf_count_t offset, int whence, void* self)
+    {
+        auto* f = static_cast<MemoryFile*>(self);
+        sf_count_t base = 0;
+        if (whence == SEEK_CUR)
+            base = f->pos;
+        else if (whence == SEEK_END)
+            base = f->bytes.size();
+        const sf_count_t to = base + offset;
+        if (to < 0 || to > f->bytes.size())
+            return -1;
+        f->pos = to;
+        return f->pos;
     }
-    return out;
+    static sf_count_t read(void* out, sf_count_t count, void* self)
+    {
+        auto* f = static_cast<MemoryFile*>(self);
+        const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, f->bytes.size() - f->pos));
+        if (n > 0)
+            std::memcpy(out, f->bytes.constData() + f->pos, std::size_t(n));
+        f->pos += n;
+        return n;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tell(void* self) { return static_cast<MemoryFile*>(self)->pos; }
+};
+
+// Reads an open file to stereo at the engine's rate, block by block, and
+// closes it. Nothing is allocated by what the header claims beyond the limit.
+PcmPtr decodeOpen(SNDFILE* file, const SF_INFO& info)
+{
+    struct Closer {
+        SNDFILE* f;
+        ~Closer() { sf_close(f); }
+    } closer{file};
+    const int rate = info.samplerate;
+    if (info.channels <= 0 || rate < SoundDecoder::kMinSampleRate || rate > SoundDecoder::kMaxSampleRate)
+        return nullptr;
+    const int channels = info.channels;
+    try {
+        std::vector<float> out;
+        // The header's length is only a hint (an estimate for MP3): enough to
+        // spare the copies of a growing buffer, never more than the limit.
+        if (info.frames > 0)
+            out.reserve(std::size_t(std::min(StereoResampler::outputFrames(info.frames, rate, AudioEngine::kSampleRate),
+                                              SoundDecoder::kMaxFrames))
+                        * 2);
+        StereoResampler resampler(rate, AudioEngine::kSampleRate, SoundDecoder::kMaxFrames, out);
+        const sf_count_t blockFrames = std::max(1, 65536 / channels);
+        std::vector<float> block(std::size_t(blockFrames) * std::size_t(channels));
+        std::vector<float> stereo(std::size_t(blockFrames) * 2);
+        // The frame count of an MP3 is an estimate: read until nothing comes back.
+        for (;;) {
+            const sf_count_t got = sf_readf_float(file, block.data(), blockFrames);
+            if (got <= 0)
+                break;
+            for (sf_count_t f = 0; f < got; ++f) {
+                const float* frame = block.data() + f * channels;
+                stereo[std::size_t(f) * 2] = frame[0];
+                stereo[std::size_t(f) * 2 + 1] = channels > 1 ? frame[1] : frame[0];
+            }
+            if (!resampler.feed(stereo.data(), got))
+                break;
+        }
+        resampler.finish();
+        if (out.empty())
+            return nullptr;
+        auto pcm = std::make_shared<PcmBuffer>();
+        pcm->samples = std::move(out);
+        return pcm;
+    } catch (const std::bad_alloc&) {
+        // A sound that does not fit stays silent like any other broken one.
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -60,31 +125,19 @@ PcmPtr SoundDecoder::decodeSndfile(const QString& path)
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file)
         return nullptr;
-    if (info.channels <= 0 || info.samplerate <= 0) {
-        sf_close(file);
+    return decodeOpen(file, info);
+}
+
+PcmPtr SoundDecoder::decodeSndfile(const QByteArray& bytes)
+{
+    MemoryFile memory{bytes};
+    SF_VIRTUAL_IO io{&MemoryFile::length, &MemoryFile::seek, &MemoryFile::read, &MemoryFile::write,
+                     &MemoryFile::tell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (!file)
         return nullptr;
-    }
-    const int channels = info.channels;
-    std::vector<float> stereo;
-    std::vector<float> block(std::size_t(4096) * std::size_t(channels));
-    // The frame count of an MP3 is an estimate: read until nothing comes back.
-    for (;;) {
-        const sf_count_t got = sf_readf_float(file, block.data(), 4096);
-        if (got <= 0)
-            break;
-        for (sf_count_t f = 0; f < got; ++f) {
-            const float* frame = block.data() + f * channels;
-            stereo.push_back(frame[0]);
-            stereo.push_back(channels > 1 ? frame[1] : frame[0]);
-        }
-    }
-    const int rate = info.samplerate;
-    sf_close(file);
-    if (stereo.empty())
-        return nullptr;
-    auto pcm = std::make_shared<PcmBuffer>();
-    pcm->samples = resampleStereo(stereo, rate, AudioEngine::kSampleRate);
-    return pcm;
+    return decodeOpen(file, info);
 }
 
 PcmPtr SoundDecoder::decodeMidi(const QString& path)

@@ -129,10 +129,58 @@ std::int32_t TapeCsvReader::countLines(const QByteArray& bytes)
     return lines;
 }
 
+QByteArray TapeCsvReader::withoutTrailingBlankLines(const QByteArray& bytes)
+{
+    // Back to the end of the last line that holds more than spaces and tabs.
+    qsizetype end = bytes.size();
+    qsizetype keep = end;
+    while (end > 0) {
+        const char c = bytes[end - 1];
+        if (c == '\r' || c == '\n') {
+            keep = end - 1;
+            --end;
+        } else if (c == ' ' || c == '\t') {
+            --end;
+        } else {
+            break;
+        }
+    }
+    if (end == 0)
+        return {};
+    // Keep the line end of the last line (CR LF, CR or LF).
+    if (keep < bytes.size() && bytes[keep] == '\r' && keep + 1 < bytes.size() && bytes[keep + 1] == '\n')
+        return bytes.left(keep + 2);
+    return bytes.left(keep < bytes.size() ? keep + 1 : keep);
+}
+
 TapeCsvResult TapeCsvReader::read(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxFileBytes) {
+        TapeCsvResult refused;
+        refused.status = TapeCsvResult::Status::TooLarge;
+        return refused;
+    }
+    // Editors like to end a file with an empty line; it is not an announcement.
+    // Only when the trimmed file does not read is it read as it stands (its
+    // last fields may sit on those lines).
+    const QByteArray trimmed = withoutTrailingBlankLines(bytes);
+    if (trimmed.size() != bytes.size()) {
+        TapeCsvResult result = readAllLines(trimmed);
+        if (result.ok() || result.status == TapeCsvResult::Status::TooLarge)
+            return result;
+    }
+    return readAllLines(bytes);
+}
+
+TapeCsvResult TapeCsvReader::readAllLines(const QByteArray& bytes)
 {
     TapeCsvResult result;
     result.lineCount = countLines(bytes);
+    if (result.lineCount > kMaxLines) {
+        result.lineCount = 0;
+        result.status = TapeCsvResult::Status::TooLarge;
+        return result;
+    }
     if (result.lineCount == 0) {
         result.status = TapeCsvResult::Status::NoLines;
         return result;
@@ -192,6 +240,12 @@ TapeCsvResult TapeCsvReader::read(QIODevice& device)
         if (got == 0)
             break;
         bytes.append(buffer, got);
+        // Never more than one byte past the limit in memory.
+        if (bytes.size() > kMaxFileBytes) {
+            TapeCsvResult refused;
+            refused.status = TapeCsvResult::Status::TooLarge;
+            return refused;
+        }
     }
     return read(bytes);
 }

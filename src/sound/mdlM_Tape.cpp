@@ -71,7 +71,8 @@ void mdlM_Tape::TapeLoad(const QString& folder, const QString& route)
         return;
     count_ = 0;
     const TapeCsvResult result = TapeCsvReader::readFile(folder + route + QStringLiteral("tp.csv"));
-    if (result.status == TapeCsvResult::Status::ReadError || result.status == TapeCsvResult::Status::NoLines) {
+    if (result.status == TapeCsvResult::Status::ReadError || result.status == TapeCsvResult::Status::NoLines
+        || result.status == TapeCsvResult::Status::TooLarge) {
         view_.setTapeFrameEnabled(false);
         return;
     }

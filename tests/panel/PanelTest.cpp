@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QFile>
@@ -140,6 +141,51 @@ TEST(PanelPicture, ErrorsCarryTheirNumberAndSuffix)
     EXPECT_EQ(PanelPicture::errorMessage(68),
               QStringLiteral("エラーです。\r\n\r\nエラーコード：68　デバイスエラーもしくは準備が出来ていません。"));
     EXPECT_EQ(PanelPicture::errorMessage(5), QStringLiteral("エラーです。\r\n\r\nエラーコード：5"));
+}
+
+namespace {
+
+// A GIF whose logical screen is w × h around one pixel: tiny on disk, and
+// decoded by Qt into a full w × h picture of four bytes a pixel.
+QByteArray screenGif(int w, int h)
+{
+    QByteArray b("GIF89a");
+    b.append(char(w & 0xFF)).append(char(w >> 8)).append(char(h & 0xFF)).append(char(h >> 8));
+    b.append("\x80\x00\x00", 3);                      // a global table of two colours
+    b.append("\x00\x00\xFF\xFF\xFF\xFF", 6);
+    b.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);  // one pixel at the corner
+    b.append("\x02\x02\x44\x01\x00\x3B", 6);
+    return b;
+}
+
+} // namespace
+
+TEST(PanelPicture, LargeValidPicturesLoadAndTooLargeOnesSaySo)
+{
+    // 6000 × 6000 (144 MB decoded) was beyond Qt's default limit and called corrupt (481).
+    QTemporaryDir dir;
+    struct Row { int w, h; int error; };
+    const Row rows[] = {{6000, 6000, 0}, {8193, 8193, PanelPicture::kTooLargeError},
+                        {65535, 65535, PanelPicture::kTooLargeError}};
+    for (const Row& row : rows) {
+        const QString file = dir.filePath(QStringLiteral("big%1.gif").arg(row.w));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(screenGif(row.w, row.h));
+        f.close();
+        const PanelPicture::Result r = PanelPicture::load(file);
+        EXPECT_EQ(r.error, row.error) << row.w;
+        EXPECT_EQ(r.size, QSize(row.w, row.h)) << row.w;
+        if (row.error == 0)
+            EXPECT_EQ(r.image.size(), QSize(row.w, row.h)) << row.w;
+        else
+            EXPECT_EQ(PanelPicture::errorMessage(r),
+                      QStringLiteral("エラーです。\r\n\r\nエラーコード：7　画像が大きすぎます（%1 × %1 ピクセル）。"
+                                     "扱える画像は 256 MB（約 8000 × 8000 ピクセル）までです。")
+                          .arg(row.w));
+    }
+    // The limit is raised for panel pictures only, not for the rest of the program.
+    EXPECT_EQ(QImageReader::allocationLimit(), 128);
 }
 
 TEST(Panel, ZoomScalesEveryPixelSquare)

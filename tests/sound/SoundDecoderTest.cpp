@@ -11,6 +11,7 @@
 #include "sound/SampleSounds.h"
 #include "sound/MidiRenderer.h"
 #include "sound/SoundDecoder.h"
+#include "sound/StereoResampler.h"
 
 namespace {
 
@@ -178,5 +179,109 @@ TEST_F(SoundDecoderTest, BundledSamplesAreWhatTheGeneratorMakes)
         ASSERT_TRUE(made.open(QIODevice::ReadOnly));
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name;
         EXPECT_EQ(made.readAll(), shipped.readAll()) << name;
+    }
+}
+
+namespace {
+
+// A 16-bit mono PCM WAV written by hand, so its header can say anything.
+QByteArray pcmWav(std::uint32_t rate, int frames, std::uint32_t dataBytesClaimed = 0)
+{
+    auto le32 = [](QByteArray& b, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto le16 = [](QByteArray& b, std::uint16_t v) {
+        b.append(char(v & 0xFF));
+        b.append(char(v >> 8));
+    };
+    const std::uint32_t data = std::uint32_t(frames) * 2;
+    QByteArray b("RIFF");
+    le32(b, 36 + data);
+    b.append("WAVEfmt ");
+    le32(b, 16);
+    le16(b, 1);   // PCM
+    le16(b, 1);   // mono
+    le32(b, rate);
+    le32(b, rate * 2);
+    le16(b, 2);
+    le16(b, 16);
+    b.append("data");
+    le32(b, dataBytesClaimed ? dataBytesClaimed : data);
+    for (int i = 0; i < frames; ++i)
+        le16(b, 8192);   // a quarter of full scale
+    return b;
+}
+
+} // namespace
+
+TEST_F(SoundDecoderTest, SampleRatesOutsideTheSaneRangeAreRejectedAtOnce)
+{
+    // A 1 Hz header once asked for 48,000 output frames per input frame.
+    struct Row { std::uint32_t rate; bool decodes; };
+    const Row rows[] = {
+        {1, false}, {7999, false}, {8000, true}, {44100, true}, {384000, true}, {384001, false}, {0x7FFFFFFF, false},
+    };
+    for (const Row& row : rows) {
+        const QByteArray wav = pcmWav(row.rate, 48000);
+        const QString file = path(QStringLiteral("rate-%1.wav").arg(row.rate));
+        ASSERT_TRUE(soundtest::writeBytes(file, wav));
+        const PcmPtr fromFile = SoundDecoder::decodeSndfile(file);
+        const PcmPtr fromMemory = SoundDecoder::decodeSndfile(wav);
+        EXPECT_EQ(bool(fromFile), row.decodes) << row.rate;
+        EXPECT_EQ(bool(fromMemory), row.decodes) << row.rate;
+        if (fromFile && fromMemory) {
+            EXPECT_EQ(fromFile->samples, fromMemory->samples) << row.rate;
+            EXPECT_EQ(fromFile->frames(), StereoResampler::outputFrames(48000, int(row.rate), AudioEngine::kSampleRate))
+                << row.rate;
+        }
+    }
+}
+
+TEST_F(SoundDecoderTest, AHeaderClaimingFourGigabytesDecodesWhatIsThere)
+{
+    const QByteArray wav = pcmWav(8000, 800, 0xFFFFFFF0u);
+    const PcmPtr pcm = SoundDecoder::decodeSndfile(wav);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->frames(), 800 * 6);
+    EXPECT_NEAR(pcm->samples[100], 0.25f, 1e-3f);
+}
+
+TEST(StereoResamplerTest, FeedingInBlocksGivesTheSameSoundAsOneBlock)
+{
+    std::vector<float> in;
+    for (int i = 0; i < 1001; ++i) {
+        in.push_back(std::sin(i * 0.05f));
+        in.push_back(std::cos(i * 0.03f));
+    }
+    const std::int64_t frames = std::int64_t(in.size() / 2);
+    for (const auto& [from, to] : std::vector<std::pair<int, int>>{{8000, 48000}, {44100, 48000}, {96000, 48000},
+                                                                    {48000, 48000}, {384000, 48000}}) {
+        std::vector<float> whole;
+        StereoResampler one(from, to, 1 << 30, whole);
+        one.feed(in.data(), frames);
+        one.finish();
+        EXPECT_EQ(std::int64_t(whole.size() / 2), StereoResampler::outputFrames(frames, from, to)) << from;
+        for (int blockFrames : {1, 2, 7, 480}) {
+            std::vector<float> pieces;
+            StereoResampler r(from, to, 1 << 30, pieces);
+            for (std::int64_t at = 0; at < frames; at += blockFrames)
+                r.feed(in.data() + at * 2, std::min<std::int64_t>(blockFrames, frames - at));
+            r.finish();
+            EXPECT_EQ(pieces, whole) << from << " in blocks of " << blockFrames;
+        }
+    }
+}
+
+TEST(StereoResamplerTest, StopsAtTheFrameLimit)
+{
+    const std::vector<float> in(4000, 0.5f);
+    for (int from : {8000, 48000}) {
+        std::vector<float> out;
+        StereoResampler r(from, 48000, 1500, out);
+        EXPECT_FALSE(r.feed(in.data(), 2000)) << from;
+        EXPECT_FALSE(r.feed(in.data(), 2000)) << "nothing more is taken";
+        r.finish();
+        EXPECT_EQ(out.size(), 3000u) << from;
     }
 }

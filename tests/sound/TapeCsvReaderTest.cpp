@@ -61,8 +61,14 @@ TEST(TapeCsvReader, ReadsFilesByTheListInputRules)
          {{u"次は"_s, 0, 1}}},
         {"more entries than lines", u"一,1,1,二,0,0\r\n"_s, Status::TooManyEntries, 1, {{u"一"_s, 1, 1}}},
         {"a line short of fields", u"一,1,1\r\n二,0\r\n"_s, Status::FieldsRanOut, 2, {{u"一"_s, 1, 1}}},
-        {"a trailing blank line is one field short", u"一,1,1\r\n\r\n"_s, Status::FieldsRanOut, 2,
+        {"blank lines at the end are no announcements", u"一,1,1\r\n二,0,2\r\n\r\n  \r\n\t\n\r\n"_s, Status::Ok, 2,
+         {{u"一"_s, 1, 1}, {u"二"_s, 0, 2}}},
+        {"a blank last line without a line end", u"一,1,1\n \t"_s, Status::Ok, 1, {{u"一"_s, 1, 1}}},
+        {"a blank line that holds the last field still counts", u"一,1\r\n\r\n"_s, Status::Ok, 2,
+         {{u"一"_s, 1, 0}}},
+        {"blank lines inside the file are still entries", u"一,1,1\r\n\r\n二,0,0\r\n"_s, Status::FieldsRanOut, 3,
          {{u"一"_s, 1, 1}}},
+        {"only blank lines", u"\r\n\r\n"_s, Status::FieldsRanOut, 2, {}},
         {"flag beyond 16 bits", u"一,40000,1\r\n"_s, Status::Overflow, 1, {}},
         {"empty file", QString(), Status::NoLines, 0, {}},
     };
@@ -97,6 +103,29 @@ TEST(TapeCsvReader, CountsLinesLikeALineByLineRead)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TapeCsvReader::countLines(c.bytes), c.lines) << c.bytes.toStdString();
+}
+
+TEST(TapeCsvReader, FilesBeyondTheLimitsAreRefused)
+{
+    // 40 MB once took 251 MB and blocked the window for seconds.
+    const QByteArray line("一,0,0\r\n");
+    const QByteArray atLineLimit = Cp932::encode(QString::fromUtf8(line.repeated(TapeCsvReader::kMaxLines)));
+    EXPECT_TRUE(TapeCsvReader::read(atLineLimit).ok());
+    EXPECT_EQ(TapeCsvReader::read(atLineLimit).lineCount, TapeCsvReader::kMaxLines);
+    const QByteArray oneMore = atLineLimit + Cp932::encode(QString::fromUtf8(line));
+    EXPECT_EQ(int(TapeCsvReader::read(oneMore).status), int(Status::TooLarge));
+    // Trailing blank lines do not count towards the limit.
+    EXPECT_TRUE(TapeCsvReader::read(atLineLimit + QByteArray("\r\n").repeated(100)).ok());
+
+    const QByteArray huge(TapeCsvReader::kMaxFileBytes + 1, '\n');
+    EXPECT_EQ(int(TapeCsvReader::read(huge).status), int(Status::TooLarge));
+    QBuffer device;
+    device.setData(huge);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const TapeCsvResult fromDevice = TapeCsvReader::read(device);
+    EXPECT_EQ(int(fromDevice.status), int(Status::TooLarge));
+    EXPECT_TRUE(fromDevice.items.empty());
+    EXPECT_EQ(device.pos(), TapeCsvReader::kMaxFileBytes + 1) << "reading stops just past the limit";
 }
 
 TEST(TapeCsvReader, MissingFileAndFailingReadAreErrors)

@@ -6,6 +6,7 @@
 
 #include "SoundTestSupport.h"
 #include "core/Cp932.h"
+#include "sound/TapeCsvReader.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
@@ -152,6 +153,11 @@ TEST_F(TapeTest, LoadEnablesAndFailuresDisableSilently)
     writeRoute(u"8"_s, u"一,1\r\n"_s);  // fields run out
     tape.TapeLoad(folder, u"8"_s);
     EXPECT_EQ(view.frameEnabled, 0);
+
+    writeRoute(u"10"_s, u"一,0,0\r\n"_s.repeated(TapeCsvReader::kMaxLines + 1));  // too large
+    tape.TapeLoad(folder, u"10"_s);
+    EXPECT_EQ(view.frameEnabled, 0);
+    EXPECT_EQ(tape.TapeCount(), 0);
 
     writeRoute(u"9"_s, u"一,0,0\r\n二,0,0\r\n"_s);  // fewer lines than the first route
     tape.TapeLoad(folder, u"9"_s);
