@@ -8,7 +8,7 @@ InputGate::InputGate(QObject* parent) : QObject(parent) {}
 
 InputGate::~InputGate()
 {
-    if (depth_ > 0 && qApp)
+    if (isClosed() && qApp)
         qApp->removeEventFilter(this);
 }
 
@@ -17,16 +17,71 @@ void InputGate::guard(QWidget* window)
     windows_.emplace_back(window);
 }
 
-void InputGate::close()
+void InputGate::close(Mode mode)
 {
-    if (depth_++ == 0)
-        qApp->installEventFilter(this);
+    const bool wasClosed = isClosed();
+    (mode == Mode::Refuse ? refusing_ : queuing_) += 1;
+    changed(wasClosed);
 }
 
-void InputGate::open()
+void InputGate::open(Mode mode)
 {
-    if (depth_ > 0 && --depth_ == 0)
+    int& depth = mode == Mode::Refuse ? refusing_ : queuing_;
+    if (depth == 0)
+        return;
+    const bool wasClosed = isClosed();
+    depth -= 1;
+    changed(wasClosed);
+}
+
+void InputGate::changed(bool wasClosed)
+{
+    const bool closed = isClosed();
+    if (closed == wasClosed)
+        return;
+    if (closed) {
+        qApp->installEventFilter(this);
+    } else {
         qApp->removeEventFilter(this);
+        // Later, not inside open(): the handler that opened the gate finishes its
+        // own step first, as it would before the blocked thread read its queue.
+        if (!queue_.empty() && !replayPosted_) {
+            replayPosted_ = true;
+            QMetaObject::invokeMethod(this, &InputGate::replay, Qt::QueuedConnection);
+        }
+    }
+    Q_EMIT closedChanged(closed);
+}
+
+InputGate::Outcome InputGate::submit(std::function<void()> action)
+{
+    if (isRefusing())
+        return Outcome::Refused;
+    // Behind input that is still waiting, even when the gate has just opened.
+    if (isClosed() || !queue_.empty()) {
+        queue_.push_back({nullptr, nullptr, std::move(action)});
+        if (!isClosed() && !replayPosted_) {
+            replayPosted_ = true;
+            QMetaObject::invokeMethod(this, &InputGate::replay, Qt::QueuedConnection);
+        }
+        return Outcome::Queued;
+    }
+    action();
+    return Outcome::Done;
+}
+
+void InputGate::replay()
+{
+    replayPosted_ = false;
+    // One at a time: an item that closes the gate again holds the rest back.
+    while (!isClosed() && !queue_.empty()) {
+        Pending p = std::move(queue_.front());
+        queue_.pop_front();
+        if (p.action)
+            p.action();
+        else if (p.target)
+            QCoreApplication::sendEvent(p.target, p.event.get());
+    }
 }
 
 bool InputGate::isGuarded(QObject* o) const
@@ -49,9 +104,23 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
     case QEvent::Wheel:
     case QEvent::Close:
+        if (!isGuarded(watched))
+            break;
+        if (isRefusing()) {
+            event->ignore();
+            return true;
+        }
+        queue_.push_back({watched, std::unique_ptr<QEvent>(event->clone()), {}});
+        // Accepted input does not travel on to the parents to be kept twice; an
+        // accepted close would let the window go now.
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        else
+            event->accept();
+        return true;
+    case QEvent::ShortcutOverride:
         if (isGuarded(watched)) {
             event->ignore();
             return true;
