@@ -249,6 +249,10 @@ void frmCtl::DispData(std::int16_t n)
 
 void frmCtl::showMessage(const QString& text)
 {
+    if (messageSink_) {
+        messageSink_(text);
+        return;
+    }
     messageBox(this, MessageIcon::None, QStringLiteral("トルマリオVed4"), text);
 }
 
@@ -284,10 +288,10 @@ void frmCtl::Command2_Click(int index)
     }
     const std::int16_t sync = settings_.Option6[0] ? -1 : 0;
     if (sync != 0)
-        gate_->close();
+        gate_->close(InputGate::Mode::Queue);
     snd_.SndPlay(sound, QStringLiteral("S2"), sync, 0, [this, n, sync] {
         if (sync != 0)
-            gate_->open();
+            gate_->open(InputGate::Mode::Queue);
         DispData(n);
     });
 }
@@ -397,6 +401,8 @@ void frmCtl::Option4_Click(int index)
             const PanelPicture::Result r = PanelPicture::load(file);
             if (r.error == 0)
                 panel_.setPicture(r.image);
+            else if (messageSink_)
+                messageSink_(PanelPicture::errorMessage(r.error));
             else
                 messageBox(this, MessageIcon::Critical, QStringLiteral("エラー"), PanelPicture::errorMessage(r));
         }
@@ -415,9 +421,9 @@ void frmCtl::cmdTapeBack_Click()
     if (!tape_)
         return;
     // A synchronous before-announcement sound holds the console until it ends.
-    gate_->close();
+    gate_->close(InputGate::Mode::Queue);
     tape_->TapeRewind([this] {
-        gate_->open();
+        gate_->open(InputGate::Mode::Queue);
         if (tape_->TapeStepFlag(tape_->TapeCurrent()) == 1)
             Command2_Click(0);
     });
@@ -427,9 +433,9 @@ void frmCtl::cmdTapeNext_Click()
 {
     if (!tape_)
         return;
-    gate_->close();
+    gate_->close(InputGate::Mode::Queue);
     tape_->TapeForward([this] {
-        gate_->open();
+        gate_->open(InputGate::Mode::Queue);
         if (tape_->TapeStepFlag(tape_->TapeCurrent()) == 1)
             Command2_Click(1);
     });

@@ -113,6 +113,12 @@ public:
     void setTapeButtonsEnabled(bool enabled) override;
 
     bool inputClosed() const;
+    InputGate& gate() { return *gate_; }
+    const DataIo& data() const { return data_; }
+    Form1& panel() { return panel_; }
+    // While set, a message the console would show in a box goes here instead, so
+    // a remote caller gets it as its answer and nothing waits for a click.
+    void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,6 +142,7 @@ private:
     InputGate* gate_ = nullptr;
     Keypad keypad_;
     bool closing_ = false;
+    std::function<void(const QString&)> messageSink_;
 };
 
 // The navy late-night check box.

@@ -1,0 +1,147 @@
+#include "console/ConsoleActions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "console/InputGate.h"
+#include "console/frmCtl.h"
+
+namespace {
+
+using Kind = ConsoleCommand::Kind;
+
+ActionResult done()
+{
+    return {ActionResult::Status::Done, {}};
+}
+
+ActionResult refused(QString reason)
+{
+    return {ActionResult::Status::Refused, std::move(reason)};
+}
+
+// Why a console button cannot be pressed now, in the words a driver would see.
+QString whyDisabled(frmCtl& c, const QString& button)
+{
+    if (c.Check1->isChecked())
+        return QStringLiteral("表示消去中は「%1」を押せません").arg(button);
+    if (!c.isEnabled())
+        return QStringLiteral("設定の画面が開いています");
+    if (!c.Command2[1]->isEnabled())
+        return QStringLiteral("系統が設定されていません");
+    return QStringLiteral("「%1」は今は押せません").arg(button);
+}
+
+// A press of the button, only when a driver could press it.
+ActionResult press(frmCtl& c, QAbstractButton* b, const QString& name)
+{
+    if (!b->isEnabled())
+        return refused(whyDisabled(c, name));
+    b->click();
+    return done();
+}
+
+// The announcement buttons, with the frame's own caption when speech is unavailable.
+ActionResult pressTape(frmCtl& c, QPushButton* b, const QString& name)
+{
+    if (!c.Check1->isChecked() && !c.grpM_Tape->isEnabled())
+        return refused(QStringLiteral("放送は使えません（%1）").arg(c.grpM_Tape->title()));
+    if (!c.Check1->isChecked() && !b->isEnabled())
+        return refused(QStringLiteral("放送用データがありません"));
+    return press(c, b, name);
+}
+
+ActionResult perform(frmCtl& c, const ConsoleCommand& cmd)
+{
+    // A message box of the console is open: the driver must answer it first.
+    if (QApplication::activeModalWidget())
+        return refused(QStringLiteral("画面にダイアログが開いています"));
+    switch (cmd.kind) {
+    case Kind::Route: {
+        if (!c.Command1[1]->isEnabled())
+            return refused(whyDisabled(c, QStringLiteral("リセット")));
+        // The keypad: "系統", the digits, "区間", the digits, then its "リセット".
+        c.CommandButton1[10]->click();
+        for (QChar d : cmd.route)
+            c.CommandButton1[std::size_t(d.unicode() - u'0')]->click();
+        c.CommandButton1[11]->click();
+        for (QChar d : cmd.section)
+            c.CommandButton1[std::size_t(d.unicode() - u'0')]->click();
+        QString message;
+        c.setMessageSink([&message](const QString& text) { message = text; });
+        c.Command1[1]->click();
+        c.setMessageSink({});
+        return message.isEmpty() ? done() : refused(message);
+    }
+    case Kind::Next:
+        return press(c, c.Command2[1], c.Command2[1]->text());
+    case Kind::Back:
+        return press(c, c.Command2[0], c.Command2[0]->text());
+    case Kind::Clear:
+        if (c.Check1->isChecked() == cmd.on)
+            return done();
+        return press(c, c.Check1, c.Check1->text());
+    case Kind::Backlight: {
+        QRadioButton* b = c.Option4[std::size_t(cmd.backlight)];
+        if (b->isChecked())
+            return done();
+        QString message;
+        c.setMessageSink([&message](const QString& text) { message = text; });
+        const ActionResult r = press(c, b, b->text());
+        c.setMessageSink({});
+        return message.isEmpty() ? r : refused(message);
+    }
+    case Kind::LateNight:
+        if (c.Check2->isChecked() == cmd.on)
+            return done();
+        return press(c, c.Check2, c.Check2->text());
+    case Kind::TapeNext:
+        return pressTape(c, c.cmdTapeNext, QStringLiteral("送り"));
+    case Kind::TapeBack:
+        return pressTape(c, c.cmdTapeBack, QStringLiteral("戻し"));
+    case Kind::TapeStop:
+        return pressTape(c, c.cmdTapeStop, QStringLiteral("■"));
+    case Kind::End:
+        // Ends a script; nothing on the console.
+        return done();
+    }
+    return done();
+}
+
+} // namespace
+
+QString ConsoleActions::lampTestReason()
+{
+    return QStringLiteral("系統選別中です（ランプテストの間は操作できません）");
+}
+
+ActionResult ConsoleActions::run(const ConsoleCommand& command, std::function<void(const ActionResult&)> whenRun)
+{
+    QPointer<frmCtl> console(&console_);
+    auto report = std::make_shared<std::function<void(const ActionResult&)>>(std::move(whenRun));
+    auto now = std::make_shared<ActionResult>();
+    const InputGate::Outcome outcome = console_.gate().submit([console, command, report, now] {
+        if (!console)
+            return;
+        *now = perform(*console, command);
+        if (*report)
+            (*report)(*now);
+    });
+    switch (outcome) {
+    case InputGate::Outcome::Done:
+        return *now;
+    case InputGate::Outcome::Queued:
+        return {ActionResult::Status::Queued, {}};
+    case InputGate::Outcome::Refused:
+        break;
+    }
+    const ActionResult r = refused(lampTestReason());
+    if (*report)
+        (*report)(r);
+    return r;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// One command for the console in words, as recording scripts, fd-ctl and the
+// remote interface write it: "route 123 2", "next", "clear on", "backlight on1" ...
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct ConsoleCommand {
+    enum class Kind { Route, Next, Back, Clear, Backlight, LateNight, TapeNext, TapeBack, TapeStop, End };
+
+    Kind kind = Kind::Next;
+    QString route;     // Route: 1 to 5 digits, as keyed in
+    QString section;   // Route: 0 to 3 digits; empty gives section 1
+    bool on = false;   // Clear, LateNight
+    int backlight = 0; // Backlight: 0 "off", 1 "on1", 2 "on2"
+
+    struct Parsed;
+
+    // The words of one command; the first is the command word.
+    static Parsed parse(const QStringList& words);
+    // One line, words separated by white space.
+    static Parsed parse(const QString& line);
+
+    // Checks of single arguments, shared with callers that take them apart; a
+    // section that is given must have a digit.
+    static std::optional<QString> routeError(const QString& route);
+    static std::optional<QString> sectionError(const QString& section);
+    static std::optional<int> backlightMode(const QString& word);   // "off" "on1" "on2"
+
+    // The command written back in its words ("route 123 2").
+    QString text() const;
+    // The command word of a kind ("late-night").
+    static QString word(Kind kind);
+
+    bool operator==(const ConsoleCommand&) const = default;
+};
+
+struct ConsoleCommand::Parsed {
+    std::optional<ConsoleCommand> command;
+    QString error;   // what is wrong, when there is no command
+};
