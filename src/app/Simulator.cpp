@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,6 +27,11 @@
 
 Simulator::Simulator(Options options) : opt_(std::move(options))
 {
+    // The zoom and voice files stay beside the settings file they belong to.
+    if (!opt_.settingsFile.isEmpty())
+        opt_.settingsFolder = QFileInfo(opt_.settingsFile).absolutePath();
+    const QString iniPath = opt_.settingsFile.isEmpty() ? mdlIniIo::settingsPath(opt_.settingsFolder, opt_.modelName)
+                                                        : opt_.settingsFile;
     if (!opt_.sequenceTimer) {
         ownTimer_ = std::make_unique<SequenceTimer>();
         opt_.sequenceTimer = ownTimer_.get();
@@ -51,8 +57,7 @@ Simulator::Simulator(Options options) : opt_(std::move(options))
     host.SetPlgin = [this](const QString& path) { SetPlgin(path); };
     host.SetProp = [this] { SetProp(); };
     host.messageParent = panel_.get();
-    ini_ = std::make_unique<mdlIniIo>(*settings_, std::move(host),
-                                      mdlIniIo::settingsPath(opt_.settingsFolder, opt_.modelName));
+    ini_ = std::make_unique<mdlIniIo>(*settings_, std::move(host), iniPath);
 }
 
 Simulator::~Simulator()

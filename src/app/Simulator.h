@@ -25,6 +25,7 @@ public:
     struct Options {
         QString modelName = QStringLiteral("FD-630");
         QString settingsFolder;                     // where <model>.in4 lives
+        QString settingsFile;                       // instead: this file (its folder takes the side files)
         ScrollClock* scrollClock = nullptr;         // nullptr: real time
         SequenceTimer* sequenceTimer = nullptr;     // nullptr: real timers
         std::unique_ptr<AudioEngine> audio;         // nullptr: the default device

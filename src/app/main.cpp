@@ -1,14 +1,30 @@
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/Simulator.h"
+#include "app/SettingsLocation.h"
 #include "platform/Fonts.h"
 
 int main(int argc, char* argv[])
 {
+    // Before QApplication: --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine commandLine;
+    const CommandLine::Result parsed = commandLine.parse(arguments);
+    if (parsed.action == CommandLine::Action::Exit) {
+        std::fputs(parsed.out.toLocal8Bit().constData(), stdout);
+        std::fputs(parsed.err.toLocal8Bit().constData(), stderr);
+        return parsed.exitCode;
+    }
+
     QApplication app(argc, argv);
     // The executable's base name is the model number.
     const QString model = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -24,6 +40,12 @@ int main(int argc, char* argv[])
     Simulator::Options options;
     options.modelName = model;
     options.settingsFolder = QCoreApplication::applicationDirPath();
+    options.settingsFile = commandLine.values().settingsFile;
+    if (options.settingsFile.isEmpty()) {
+        options.settingsFile = SettingsLocation::defaultPath(options.settingsFolder, model);
+        // The configuration folder of an installed program may not exist yet.
+        QDir().mkpath(QFileInfo(options.settingsFile).absolutePath());
+    }
     Simulator simulator(std::move(options));
     // A desktop session that ends saves the settings too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&simulator] { simulator.SaveIni(); });

@@ -1,0 +1,90 @@
+#include "app/CommandLine.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// QApplication's own options; accepted here so that parsing first does not refuse them.
+const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                       "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
+                                       "geometry", "style", "stylesheet", "session", "name", "title"};
+const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+} // namespace
+
+CommandLine::CommandLine(QString programName)
+    : programName_(std::move(programName)),
+      help_({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")),
+      version_({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version and exit.")),
+      settings_(QStringLiteral("settings"),
+                QStringLiteral("Read the settings from FILE and save them there at exit, instead of "
+                               "the settings file beside the executable."),
+                QStringLiteral("FILE"))
+{
+    parser_.setApplicationDescription(QStringLiteral("Fare display simulator: the panel and its console."));
+    // -platform must stay one word, as QApplication reads it.
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.addOption(help_);
+    parser_.addOption(version_);
+    parser_.addOption(settings_);
+    for (const char* name : kQtValueOptions) {
+        QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser_.addOption(o);
+    }
+    for (const char* name : kQtFlagOptions) {
+        QCommandLineOption o(QString::fromLatin1(name), QString());
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser_.addOption(o);
+    }
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("FD-630 %1.%2.%3").arg(FD_VERSION_MAJOR).arg(FD_VERSION_MINOR).arg(FD_VERSION_PATCH);
+}
+
+QString CommandLine::helpText() const
+{
+    // The parser names the running executable, or a placeholder before QApplication.
+    QString text = parser_.helpText();
+    text.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: ") + programName_);
+    return text;
+}
+
+CommandLine::Result CommandLine::parse(const QStringList& arguments)
+{
+    Result r;
+    const auto usageError = [&](const QString& message) {
+        r.action = Action::Exit;
+        r.exitCode = 2;
+        r.err = programName_ + QStringLiteral(": ") + message + u'\n' +
+                QStringLiteral("Try '%1 --help' for more information.\n").arg(programName_);
+        return r;
+    };
+    if (!parser_.parse(arguments))
+        return usageError(parser_.errorText());
+    if (parser_.isSet(help_)) {
+        r.action = Action::Exit;
+        r.out = helpText();
+        return r;
+    }
+    if (parser_.isSet(version_)) {
+        r.action = Action::Exit;
+        r.out = versionText() + u'\n';
+        return r;
+    }
+    if (!parser_.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser_.positionalArguments().constFirst()));
+    if (parser_.isSet(settings_)) {
+        const QString file = parser_.value(settings_);
+        if (file.isEmpty())
+            return usageError(QStringLiteral("--settings needs a file name"));
+        const QFileInfo info(file);
+        if (info.isDir())
+            return usageError(QStringLiteral("--settings: '%1' is a folder, not a file").arg(file));
+        values_.settingsFile = info.absoluteFilePath();
+    }
+    return r;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The simulator's command-line options. Parsed before any window exists, so
+// --help and --version work without a display; Qt's own options (-platform …)
+// are accepted and left to QApplication.
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+class CommandLine {
+public:
+    // What main() does after parsing.
+    enum class Action { Run, Exit };
+
+    struct Result {
+        Action action = Action::Run;
+        int exitCode = 0;     // for Exit: 0 after --help/--version, 2 on a usage error
+        QString out;          // for stdout
+        QString err;          // for stderr (already prefixed with the program's name)
+    };
+
+    // What the options set, for a run.
+    struct Values {
+        QString settingsFile;   // absolute; empty: the default place
+    };
+
+    explicit CommandLine(QString programName = QStringLiteral("FD-630"));
+
+    Result parse(const QStringList& arguments);
+    const Values& values() const { return values_; }
+
+    // "FD-630 4.0.12"
+    static QString versionText();
+
+private:
+    QString helpText() const;
+
+    QString programName_;
+    QCommandLineParser parser_;
+    QCommandLineOption help_;
+    QCommandLineOption version_;
+    QCommandLineOption settings_;
+    Values values_;
+};
