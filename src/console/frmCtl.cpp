@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTime>
+#include <algorithm>
 
 #include "console/DispDataPlan.h"
 #include "console/InputGate.h"
@@ -163,25 +165,26 @@ void frmCtl::Command1_Click(int index)
     const QString tapeFolder = RouteEntry::withSeparator(settings_.Text2[1]);
     snd_.SndPlay(settings_.txtSelectSound[0], QStringLiteral("S1"), 0, 0);
 
-    data_.RouteText.clear();
+    QString routeText;
     QString sectionText;
     if (index == 1) {
-        data_.RouteText = Label2[0]->text();
+        routeText = Label2[0]->text();
         sectionText = Label2[2]->text();
     } else {
         for (QListWidget* l : List2)
             if (l->currentItem() && l->currentItem()->isSelected())
-                data_.RouteText += l->currentItem()->text();
+                routeText += l->currentItem()->text();
         for (QListWidget* l : List3)
             if (l->currentItem() && l->currentItem()->isSelected())
                 sectionText += l->currentItem()->text();
     }
-    data_.StartSection = RouteEntry::startSection(sectionText);
-    const QString route = RouteEntry::routeNumber(data_.RouteText);
+    const std::int16_t startSection = RouteEntry::startSection(sectionText);
+    const QString route = RouteEntry::routeNumber(routeText);
 
     if (tape_)
         tape_->TapeLoad(tapeFolder, route);
-    const DataIo::LoadResult r = data_.LoadFareFile(fareFolder + route + QStringLiteral(".hy3"));
+    // The entry replaces the route on the panel only once its fare file has loaded.
+    const DataIo::LoadResult r = data_.LoadRoute(fareFolder + route + QStringLiteral(".hy3"), routeText, startSection);
     if (!r.ok) {
         showMessage(r.message);
         return;
@@ -372,10 +375,29 @@ void frmCtl::Command4_Click()
 void frmCtl::Check4_Click()
 {
     const bool open = Check4->isChecked();
+    const int before = width();
     // 9000 and 5385 twips are the outer widths; the fixed border takes 3 px a side.
     setFixedSize((open ? 9000 : 5385) / kTwips - 6, kClientHeight);
+    // Widened at the screen's right edge (its start-up place), the preview would open off screen.
+    if (width() > before)
+        keepWidenedOnScreen();
     Check4->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
     Check4->setToolTip(open ? QStringLiteral("整理券プレビューを隠します") : QStringLiteral("整理券プレビューを開きます"));
+}
+
+void frmCtl::keepWidenedOnScreen()
+{
+    const QScreen* on = screen();
+    if (!on)
+        return;
+    const QRect area = on->geometry();
+    const QRect frame = frameGeometry();
+    int left = frame.left();
+    if (frame.right() > area.right())
+        left -= frame.right() - area.right();
+    left = std::max(left, area.left());
+    if (left != frame.left())
+        move(left, frame.top());
 }
 
 // ---------------------------------------------------------------------------

@@ -129,6 +129,7 @@ private:
     void buildRightSide();
     void buildPreviewArea();
     void continueRouteSetting();
+    void keepWidenedOnScreen();
     void showMessage(const QString& text);
     QString dateText() const;
 

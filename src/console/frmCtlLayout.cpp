@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QComboBox>
 
+#include "console/ReversedScrollBar.h"
 #include "preview/SeirikenPreview.h"
 
 // The console's controls at their places (twips, 15 to the pixel).
@@ -199,11 +200,10 @@ void frmCtl::buildRightSide()
         auto* caption = makeLabel(Frame6, QString::fromUtf16(kBars[i]), QRect(8, 12 + 33 * i, 60, 14), kWhite);
         caption->setObjectName(QStringLiteral("Label3_%1").arg(i));
         // The left end is the largest value.
-        auto* bar = new QScrollBar(Qt::Horizontal, Frame6);
+        auto* bar = new ReversedScrollBar(Frame6);
         bar->setObjectName(QStringLiteral("HScroll1_%1").arg(i));
         bar->setRange(kBarMin[i], kBarMax[i]);
-        bar->setInvertedAppearance(true);
-        bar->setInvertedControls(false);
+        bar->setSingleStep(1);
         bar->setValue(kBarMin[i]);
         bar->setGeometry(kBarPlace[i]);
         HScroll1[std::size_t(i)] = bar;

@@ -50,6 +50,18 @@ DataIo::LoadResult DataIo::LoadFareFile(const QString& path)
     return {true, {}};
 }
 
+DataIo::LoadResult DataIo::LoadRoute(const QString& path, const QString& routeText, std::int16_t startSection)
+{
+    const std::int16_t shown = StartSection;
+    StartSection = startSection;
+    LoadResult r = LoadFareFile(path);
+    if (r.ok)
+        RouteText = routeText;
+    else
+        StartSection = shown;
+    return r;
+}
+
 int DataIo::lastRow() const
 {
     return std::clamp<int>(RecordCount, 0, FareTable::kRows);

@@ -22,6 +22,11 @@ public:
     // RecordCount and CurrentIndex exactly as they were.
     LoadResult LoadFareFile(const QString& path);
 
+    // Route setting's load: the file for an entry of routeText and startSection. The entry becomes
+    // RouteText and StartSection only when the file loads; a rejected entry leaves the route on the
+    // panel whole, so stepping it and its route number stay right.
+    LoadResult LoadRoute(const QString& path, const QString& routeText, std::int16_t startSection);
+
     // The rows that hold the current route, never beyond the table.
     int lastRow() const;
 

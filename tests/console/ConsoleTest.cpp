@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -150,6 +152,43 @@ TEST_F(ConsoleTest, RejectedFilesLeaveThePreviousRoute)
     }
 }
 
+// A rejected entry must not leak into the route on the panel: stepping it afterwards fills the
+// digits from its own start section and shows its own route number.
+TEST_F(ConsoleTest, SteppingAfterARejectedEntryKeepsTheShownRoute)
+{
+    writeRoute(QStringLiteral("1.hy3"), fiveStops());
+    writeRoute(QStringLiteral("2.hy3"), {stop(QStringLiteral("始発"), 1, {100}), stop(QStringLiteral("終点"), 2, {120})});
+    SettingsStore& s = sim->settings();
+    s.Check3[2] = 1;   // info digit C: the route number on digit 6
+    s.Combo4[2] = 5;
+    setRoute(QStringLiteral("001"), QStringLiteral("1"));
+    timer.fireAll();
+    console().Command2_Click(1);
+    console().Command2_Click(1);
+    ASSERT_EQ(digit(1).toInt(), 200);
+
+    const struct { const char* name; const char* route; const char* section; } rejected[] = {
+        {"missing file", "9", "3"},
+        {"section too large", "2", "3"},
+    };
+    for (const auto& r : rejected) {
+        SCOPED_TRACE(r.name);
+        {
+            ModalCatcher catcher;
+            setRoute(QString::fromLatin1(r.route), QString::fromLatin1(r.section));
+            ASSERT_EQ(catcher.seen().size(), 1u);
+        }
+        EXPECT_EQ(sim->data().RouteText, QStringLiteral("001"));
+        EXPECT_EQ(sim->data().StartSection, 1);
+        console().Command2_Click(0);   // stop 2: 180, 160, then blanks
+        EXPECT_EQ(digit(1).toInt(), 180);
+        EXPECT_EQ(digit(2).toInt(), 160);
+        EXPECT_EQ(digit(6).toString(), QStringLiteral("001"));
+        console().Command2_Click(1);
+        EXPECT_EQ(digit(1).toInt(), 200);
+    }
+}
+
 TEST_F(ConsoleTest, SteppingStaysWithinTheRoute)
 {
     writeRoute(QStringLiteral("1.hy3"), fiveStops());
@@ -223,6 +262,91 @@ TEST_F(ConsoleTest, ConsoleStateRoundTrips)
     console().Check4->setChecked(false);
     EXPECT_EQ(console().width(), 353);
     EXPECT_EQ(console().Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+}
+
+namespace {
+
+void click(QWidget* w, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF global(w->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &release);
+}
+
+void key(QWidget* w, Qt::Key k)
+{
+    QKeyEvent press(QEvent::KeyPress, k, {});
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, {});
+    QApplication::sendEvent(w, &release);
+}
+
+} // namespace
+
+// The bars run from their maximum at the left end to their minimum at the right end: every
+// step goes toward the end the user points at.
+TEST_F(ConsoleTest, ScrollBarsStepTowardTheEndPointedAt)
+{
+    console().show();
+    for (int b = 0; b < 2; ++b) {
+        QScrollBar* bar = console().HScroll1[std::size_t(b)];
+        const int w = bar->width();
+        const int y = bar->height() / 2;
+        struct Step { const char* name; int x; Qt::Key key; int delta; } steps[] = {
+            {"left arrow", 2, Qt::Key_unknown, +1},
+            {"right arrow", w - 3, Qt::Key_unknown, -1},
+            {"track left of the thumb", w / 4, Qt::Key_unknown, +bar->pageStep()},
+            {"track right of the thumb", 3 * w / 4, Qt::Key_unknown, -bar->pageStep()},
+            {"left key", -1, Qt::Key_Left, +1},
+            {"right key", -1, Qt::Key_Right, -1},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(b == 0 ? "speed, " : "interval, ") + s.name);
+            bar->setValue((bar->minimum() + bar->maximum()) / 2);
+            const int before = bar->value();
+            if (s.x >= 0)
+                click(bar, QPoint(s.x, y));
+            else
+                key(bar, s.key);
+            EXPECT_EQ(bar->value(), before + s.delta);
+            EXPECT_EQ(console().Label1[std::size_t(b)]->text(), QString::number(bar->value()));
+        }
+        // The thumb stands at the left end at the maximum.
+        bar->setValue(bar->maximum());
+        click(bar, QPoint(2, y));
+        EXPECT_EQ(bar->value(), bar->maximum());
+        click(bar, QPoint(w - 3, y));
+        EXPECT_EQ(bar->value(), bar->maximum() - 1);
+    }
+    EXPECT_EQ(panel().ChimeiCtl->Speed(), 1999);
+    EXPECT_EQ(panel().ChimeiCtl->ScrollStartWait(), 2999);
+}
+
+TEST_F(ConsoleTest, PreviewOpenedAtTheScreenEdgeStaysOnScreen)
+{
+    const QRect screen = console().screen()->geometry();
+    const QPoint startPlace = console().frameGeometry().topLeft();
+    ASSERT_EQ(console().frameGeometry().bottomRight(), screen.bottomRight());
+
+    console().Check4->click();   // ">>"
+    EXPECT_EQ(console().width(), 594);
+    EXPECT_TRUE(screen.contains(console().frameGeometry())) << console().frameGeometry().x();
+    EXPECT_EQ(console().frameGeometry().bottomRight(), screen.bottomRight());
+    const QPoint widened = console().frameGeometry().topLeft();
+    console().Check4->click();   // "<<" leaves it where it is
+    EXPECT_EQ(console().frameGeometry().topLeft(), widened);
+
+    // At start with the preview open, from the start-up place.
+    ConsoleSettings s = console().GetCtrlDataInfo();
+    s.Left = startPlace.x() * 15;
+    s.Top = startPlace.y() * 15;
+    s.PreviewOpen = 1;
+    console().SetCtrlDataInfo(s);
+    EXPECT_TRUE(screen.contains(console().frameGeometry()));
+    EXPECT_EQ(console().frameGeometry().right(), screen.right());
 }
 
 TEST_F(ConsoleTest, BacklightSetsColourAndPicture)
