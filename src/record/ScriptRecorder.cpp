@@ -1,0 +1,232 @@
+#include "record/ScriptRecorder.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QCheckBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <deque>
+#include <vector>
+
+#include "app/HeadlessSimulator.h"
+#include "console/ConsoleActions.h"
+#include "console/InputGate.h"
+#include "console/RouteEntry.h"
+#include "console/frmCtl.h"
+#include "core/DataIo.h"
+#include "controls/stopname/ChimeiCtl_B.h"
+#include "panel/Form1.h"
+#include "record/MediaEncoder.h"
+#include "record/RecordingSpeech.h"
+#include "record/VirtualClock.h"
+#include "settings/SettingsStore.h"
+#include "sound/AudioEngine.h"
+
+namespace {
+
+constexpr int kSamplesPerMs = AudioEngine::kSampleRate / 1000;
+// Sound is mixed in steps this long at most, so a sound's end moves the console on
+// within this time of the moment it would.
+constexpr int kMixStep = AudioEngine::kBufferFrames;
+
+ScriptRecorder::Result failure(int exit, const QString& error)
+{
+    ScriptRecorder::Result r;
+    r.exit = exit;
+    r.error = error;
+    return r;
+}
+
+} // namespace
+
+qint64 ScriptRecorder::frameCount(qint64 endMs, int fps)
+{
+    return std::max<qint64>(1, (endMs * fps + 500) / 1000);
+}
+
+QSize ScriptRecorder::frameSize(QSize panel, QSize console, RecordRequest::ConsoleView view, int scale)
+{
+    QSize s = panel;
+    if (view == RecordRequest::ConsoleView::Beside)
+        s = QSize(panel.width() + console.width(), std::max(panel.height(), console.height()));
+    else if (view == RecordRequest::ConsoleView::Under)
+        s = QSize(std::max(panel.width(), console.width()), panel.height() + console.height());
+    return s * scale;
+}
+
+QImage ScriptRecorder::compose(const QImage& panel, const QImage& console, RecordRequest::ConsoleView view,
+                               int scale)
+{
+    const QSize size = frameSize(panel.size(), console.size(), view, 1);
+    QImage frame(size, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    {
+        QPainter p(&frame);
+        p.drawImage(0, 0, panel);
+        if (view == RecordRequest::ConsoleView::Beside)
+            p.drawImage(panel.width(), 0, console);
+        else if (view == RecordRequest::ConsoleView::Under)
+            p.drawImage(0, panel.height(), console);
+    }
+    if (scale <= 1)
+        return frame;
+    return frame.scaled(size * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& req, const RecordScript& script,
+                                              ProgressFn progress)
+{
+    const std::optional<MediaEncoder::Container> container = MediaEncoder::containerFor(req.output);
+    if (!container)
+        return failure(2, QStringLiteral("%1: the file name must end in .webm, .mp4, .gif or .png").arg(req.output));
+    const bool withSound = MediaEncoder::hasAudio(*container);
+
+    VirtualClock clock;
+    auto ownedMixer = std::make_unique<AudioEngine>();
+    AudioEngine* mixer = ownedMixer.get();
+    RecordingSpeech* speech = nullptr;
+    HeadlessSimulator::Setup setup;
+    setup.settingsFile = req.settingsFile;
+    setup.scrollClock = &clock;
+    setup.sequenceTimer = &clock;
+    setup.audio = std::move(ownedMixer);
+    setup.speechFactory = [mixer, withSound, &speech]() -> std::unique_ptr<SpeechEngine> {
+        std::unique_ptr<RecordingSpeech> s = withSound ? RecordingSpeech::create(*mixer, QString())
+                                                       : RecordingSpeech::createSilent(*mixer, QString());
+        speech = s.get();
+        return s;
+    };
+    HeadlessSimulator::Started started = HeadlessSimulator::start(std::move(setup));
+    if (!started.simulator)
+        return failure(started.exit, started.error);
+    HeadlessSimulator& headless = *started.simulator;
+    Simulator& sim = headless.simulator();
+    SettingsStore& s = sim.settings();
+    frmCtl& c = sim.console();
+    if (req.dataFolderGiven) {
+        s.Text2[0] = req.dataFolder;
+        s.Text2[1] = req.dataFolder;
+    }
+    if (req.lateNight)
+        c.Check2->setChecked(true);
+    if (req.backlight) {
+        c.Option4[std::size_t(*req.backlight)]->setChecked(true);
+        c.Option4_Click(*req.backlight);
+    }
+    s.notifyChanged();
+
+    Form1& panel = sim.panel();
+    const bool withConsole = req.console != RecordRequest::ConsoleView::None;
+    const QSize size = frameSize(panel.size(), withConsole ? c.size() : QSize(), req.console, req.scale);
+
+    MediaEncoder encoder;
+    MediaEncoder::Settings es;
+    es.path = req.output;
+    es.container = *container;
+    es.width = size.width();
+    es.height = size.height();
+    es.fps = req.fps;
+    es.audio = withSound;
+    es.threads = req.threads;
+
+    // A route the console cannot set would only show its message box: say so first.
+    for (const ScriptAction& a : script.actions) {
+        if (a.command.kind != ConsoleCommand::Kind::Route)
+            continue;
+        DataIo probe;
+        probe.StartSection = RouteEntry::startSection(a.command.section);
+        const QString fareFile = RouteEntry::withSeparator(s.Text2[0]) + RouteEntry::routeNumber(a.command.route)
+                               + QStringLiteral(".hy3");
+        const DataIo::LoadResult loaded = probe.LoadFareFile(fareFile);
+        if (!loaded.ok)
+            return failure(1, QStringLiteral("line %1: route %2, section %3 (%4): %5")
+                                  .arg(a.line)
+                                  .arg(a.command.route, a.command.section.isEmpty() ? QStringLiteral("1")
+                                                                                    : a.command.section,
+                                       QFileInfo(fareFile).absoluteFilePath(), loaded.message.simplified()));
+    }
+
+    ConsoleActions actions(c);
+    const qint64 frames = frameCount(script.endMs, req.fps);
+    const qint64 totalSamples = script.endMs * kSamplesPerMs;
+    std::size_t nextAction = 0;
+    qint64 rendered = 0;
+    std::vector<float> mixed(std::size_t(kMixStep) * AudioEngine::kChannels);
+    QStringList refused;
+    QString encodeError;
+    auto refusal = [&refused](const ScriptAction& a, const QString& reason) {
+        refused << QStringLiteral("line %1 (%2 s, %3): the console did not take it: %4")
+                       .arg(a.line)
+                       .arg(double(a.ms) / 1000.0)
+                       .arg(a.command.text(), reason);
+    };
+
+    // Runs what is due at the present moment: timed steps, sound ends (queued to
+    // the event loop by the player), then the script's actions, which the console
+    // takes as clicks: held behind a synchronous sound, dropped in the lamp test.
+    auto runDue = [&] {
+        clock.advanceTo(rendered / kSamplesPerMs);
+        QCoreApplication::sendPostedEvents();
+        clock.advanceTo(rendered / kSamplesPerMs);
+        while (nextAction < script.actions.size() && script.actions[nextAction].ms <= clock.nowMs()) {
+            const ScriptAction& a = script.actions[nextAction++];
+            actions.run(a.command, [&refusal, a](const ActionResult& r) {
+                if (r.refused())
+                    refusal(a, r.reason);
+            });
+            QCoreApplication::sendPostedEvents();
+            clock.advanceTo(rendered / kSamplesPerMs);
+        }
+    };
+    auto mixUntil = [&](qint64 target) {
+        runDue();
+        while (rendered < target) {
+            qint64 next = target;
+            const qint64 due = clock.nextDueMs();
+            if (due >= 0)
+                next = std::min(next, due * kSamplesPerMs);
+            if (nextAction < script.actions.size())
+                next = std::min(next, script.actions[nextAction].ms * kSamplesPerMs);
+            const int n = int(std::clamp<qint64>(next - rendered, 1, kMixStep));
+            mixer->render(mixed.data(), n);
+            if (withSound && encodeError.isEmpty() && !encoder.addAudio(mixed.data(), n))
+                encodeError = encoder.errorString();
+            rendered += n;
+            runDue();
+        }
+    };
+
+    if (!encoder.open(es))
+        return failure(2, encoder.errorString());
+    ChimeiCtl_B& name = *panel.ChimeiCtl;
+    for (qint64 k = 0; k < frames; ++k) {
+        mixUntil(k * AudioEngine::kSampleRate / req.fps);
+        name.advanceScroll();
+        const QImage picture = compose(HeadlessSimulator::grabWindow(panel),
+                                       withConsole ? HeadlessSimulator::grabWindow(c) : QImage(), req.console,
+                                       req.scale);
+        if (!encodeError.isEmpty() || !encoder.addFrame(picture))
+            return failure(2, encodeError.isEmpty() ? encoder.errorString() : encodeError);
+        if (headless.messagesShown())
+            return failure(1, QStringLiteral("the simulator showed a message at %1 s: %2")
+                                  .arg(double(clock.nowMs()) / 1000.0)
+                                  .arg(headless.takeMessages().join(QStringLiteral("; "))));
+        if (progress)
+            progress({k + 1, frames});
+    }
+    mixUntil(totalSamples);
+    if (!encodeError.isEmpty() || !encoder.finish())
+        return failure(2, encodeError.isEmpty() ? encoder.errorString() : encodeError);
+
+    Result r;
+    r.frames = frames;
+    r.notes = started.notes + refused;
+    if (c.gate().queuedCount() > 0)
+        r.notes << QStringLiteral("%1 action(s) were still held behind a sound at the end")
+                       .arg(c.gate().queuedCount());
+    if (speech && speech->failures() > 0)
+        r.notes << QStringLiteral("Open JTalk could not speak %1 announcement(s)").arg(speech->failures());
+    return r;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Plays a script on the simulator's own windows on a virtual clock and writes
+// what the panel shows and what the mixer plays, frame by frame, into a video.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "record/RecordRequest.h"
+#include "record/RecordScript.h"
+
+class ScriptRecorder {
+public:
+    struct Progress {
+        qint64 frame = 0;       // frames done
+        qint64 frames = 0;      // frames in all
+    };
+    using ProgressFn = std::function<void(const Progress&)>;
+
+    struct Result {
+        int exit = 0;           // 0 written, 1 the data cannot be used, 2 usage or I/O
+        QString error;
+        QStringList notes;      // worth telling; the file is good
+        qint64 frames = 0;
+    };
+
+    // Needs a QApplication. Nothing is left at the output path on failure.
+    static Result record(const RecordRequest& request, const RecordScript& script, ProgressFn progress = {});
+
+    // Frames of a script at a rate: one at every 1/fps s from 0 up to its end.
+    static qint64 frameCount(qint64 endMs, int fps);
+    // The picture size: the panel (and the console) at the scale.
+    static QSize frameSize(QSize panel, QSize console, RecordRequest::ConsoleView view, int scale);
+    // Panel and console side by side or one under the other on black, scaled.
+    static QImage compose(const QImage& panel, const QImage& console, RecordRequest::ConsoleView view, int scale);
+};

@@ -1,0 +1,159 @@
+#include "RecordArguments.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+std::optional<int> number(const QString& s, int min, int max)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    if (!ok || v < min || v > max)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+const char* RecordArguments::helpText()
+{
+    return "Usage: fd-record --script FILE -o OUT.webm|.mp4|.gif|.png [options]\n"
+           "\n"
+           "Makes a video of the fare display panel with its sound: runs the script's\n"
+           "console actions on the simulator's own windows on a virtual clock (faster than\n"
+           "real time, the same on every run) and writes a frame every 1/fps s and the\n"
+           "mixer's output (sounds, MIDI, spoken announcements) over the same time.\n"
+           "\n"
+           "The script has one action a line: a time in seconds from the start, then a\n"
+           "command; '#' starts a comment:\n"
+           "    0    route 12 3     # keypad entry and リセット, with the lamp test\n"
+           "    5    next\n"
+           "    8.5  tape-next\n"
+           "    20   end            # the video lasts 20 s\n"
+           "Commands: route N [SECTION], next, back, clear on|off, backlight off|on1|on2,\n"
+           "late-night on|off, tape-next, tape-back, tape-stop, end. The video lasts until\n"
+           "the time of 'end' (without one, until the time of the last action).\n"
+           "\n"
+           "Options:\n"
+           "  --script FILE             the actions to record (required)\n"
+           "  -o, --output FILE         the video, by its extension: .webm (VP9 + Opus),\n"
+           "                            .mp4 (H.264 + AAC), .gif, .png (animated PNG);\n"
+           "                            GIF and PNG have no sound\n"
+           "  --fps N                   frames per second, 1 to 60 (default 30)\n"
+           "  --data DIR                folder of the route data (<route>.hy3 and\n"
+           "                            <route>tp.csv; default: as the settings have it)\n"
+           "  --settings FILE.in4       start from this settings file (it is copied; the\n"
+           "                            original is never written)\n"
+           "  --scale N                 enlarge N times (1 to 4), each pixel a sharp N x N block\n"
+           "  --console [beside|under]  record the console \"集中操作盤\" too, beside the\n"
+           "                            panel (default) or under it\n"
+           "  --backlight off|on1|on2   backlight mode at the start (default: as the settings\n"
+           "                            have it)\n"
+           "  --late-night              late-night fares (深夜料金) from the start\n"
+           "  --threads N               encoder threads (default: as many as the machine\n"
+           "                            has, up to 4)\n"
+           "  -v, --verbose             pass on the simulator's diagnostic messages\n"
+           "  -h, --help                this text\n"
+           "\n"
+           "Exit status: 0 written; 1 a route of the script or the settings file cannot be\n"
+           "used (the reason is on standard error, nothing is written); 2 usage error, a\n"
+           "wrong script line, or an I/O error.\n";
+}
+
+RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
+{
+    // "--console" takes an optional word: give the parser the long form.
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != u"--console")
+            continue;
+        if (i + 1 < arguments.size() && (arguments[i + 1] == u"beside" || arguments[i + 1] == u"under")) {
+            arguments[i] = QStringLiteral("--console=") + arguments[i + 1];
+            arguments.removeAt(i + 1);
+        } else {
+            arguments[i] = QStringLiteral("--console=beside");
+        }
+    }
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, {}, QStringLiteral("FILE"));
+    const QCommandLineOption script(QStringLiteral("script"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption fps(QStringLiteral("fps"), {}, QStringLiteral("N"));
+    const QCommandLineOption data(QStringLiteral("data"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption settings(QStringLiteral("settings"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption scale(QStringLiteral("scale"), {}, QStringLiteral("N"));
+    const QCommandLineOption console(QStringLiteral("console"), {}, QStringLiteral("WHERE"));
+    const QCommandLineOption backlight(QStringLiteral("backlight"), {}, QStringLiteral("MODE"));
+    const QCommandLineOption lateNight(QStringLiteral("late-night"));
+    const QCommandLineOption threads(QStringLiteral("threads"), {}, QStringLiteral("N"));
+    p.addOptions({help, verbose, output, script, fps, data, settings, scale, console, backlight, lateNight, threads});
+
+    Parsed result;
+    auto fail = [&result](const QString& text) {
+        result.error = text;
+        return result;
+    };
+    if (!p.parse(QStringList{QStringLiteral("fd-record")} + arguments))
+        return fail(p.errorText());
+    RecordArguments r;
+    if (p.isSet(help)) {
+        r.help = true;
+        result.arguments = r;
+        return result;
+    }
+    if (!p.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+    r.verbose = p.isSet(verbose);
+    if (!p.isSet(script))
+        return fail(QStringLiteral("a script is needed (--script FILE)"));
+    r.scriptFile = p.value(script);
+    if (!p.isSet(output) || p.value(output).isEmpty())
+        return fail(QStringLiteral("a file to write is needed (-o OUT.webm, .mp4, .gif or .png)"));
+    RecordRequest& q = r.request;
+    q.output = p.value(output);
+    if (!MediaEncoder::containerFor(q.output))
+        return fail(QStringLiteral("%1: the file name must end in .webm, .mp4, .gif or .png").arg(q.output));
+    if (p.isSet(fps)) {
+        const auto n = number(p.value(fps), 1, RecordRequest::kMaxFps);
+        if (!n)
+            return fail(QStringLiteral("--fps takes 1 to %1, not '%2'").arg(RecordRequest::kMaxFps).arg(p.value(fps)));
+        q.fps = *n;
+    }
+    if (p.isSet(data)) {
+        q.dataFolder = p.value(data);
+        q.dataFolderGiven = true;
+    }
+    q.settingsFile = p.value(settings);
+    if (p.isSet(scale)) {
+        const auto n = number(p.value(scale), 1, RecordRequest::kMaxScale);
+        if (!n)
+            return fail(QStringLiteral("--scale takes 1 to %1, not '%2'").arg(RecordRequest::kMaxScale).arg(p.value(scale)));
+        q.scale = *n;
+    }
+    if (p.isSet(console)) {
+        const QString where = p.value(console);
+        if (where == u"beside")
+            q.console = RecordRequest::ConsoleView::Beside;
+        else if (where == u"under")
+            q.console = RecordRequest::ConsoleView::Under;
+        else
+            return fail(QStringLiteral("--console takes beside or under, not '%1'").arg(where));
+    }
+    if (p.isSet(backlight)) {
+        const QString mode = p.value(backlight).toLower();
+        static const QStringList kModes = {QStringLiteral("off"), QStringLiteral("on1"), QStringLiteral("on2")};
+        if (!kModes.contains(mode))
+            return fail(QStringLiteral("--backlight takes off, on1 or on2, not '%1'").arg(p.value(backlight)));
+        q.backlight = int(kModes.indexOf(mode));
+    }
+    q.lateNight = p.isSet(lateNight);
+    if (p.isSet(threads)) {
+        const auto n = number(p.value(threads), 1, 64);
+        if (!n)
+            return fail(QStringLiteral("--threads takes 1 to 64, not '%1'").arg(p.value(threads)));
+        q.threads = *n;
+    }
+    result.arguments = r;
+    return result;
+}

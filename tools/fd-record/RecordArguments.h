@@ -1,0 +1,25 @@
+#pragma once
+// fd-record's command line.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "record/MediaEncoder.h"
+#include "record/RecordRequest.h"
+
+struct RecordArguments {
+    RecordRequest request;
+    QString scriptFile;
+    bool verbose = false;
+    bool help = false;
+
+    struct Parsed;
+    // The arguments without the program name; a usage error gives a text and no arguments.
+    static Parsed parse(QStringList arguments);
+    static const char* helpText();
+};
+
+struct RecordArguments::Parsed {
+    std::optional<RecordArguments> arguments;
+    QString error;
+};

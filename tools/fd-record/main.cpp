@@ -1,0 +1,119 @@
+// fd-record: a video of the fare display panel and its sound, made from a script
+// of console actions on a virtual clock.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "platform/Fonts.h"
+#include "record/RecordScript.h"
+#include "record/ScriptRecorder.h"
+
+#include "RecordArguments.h"
+
+namespace {
+
+// Texts from files may hold control characters.
+void err(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 && c != u'\n')
+            c = u'?';
+    const QByteArray bytes = QByteArrayLiteral("fd-record: ") + text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+}
+
+bool verboseMessages = false;
+
+void filterMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (verboseMessages || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
+// A script is a small text file; anything larger is not one.
+constexpr qint64 kMaxScriptBytes = 4 * 1024 * 1024;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const RecordArguments::Parsed parsed = RecordArguments::parse(args);
+    if (!parsed.arguments) {
+        err(parsed.error);
+        std::fputs("Run 'fd-record --help' for usage.\n", stderr);
+        return 2;
+    }
+    const RecordArguments& a = *parsed.arguments;
+    if (a.help) {
+        std::fputs(RecordArguments::helpText(), stdout);
+        return 0;
+    }
+
+    QFile file(a.scriptFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("%1: cannot open: %2").arg(a.scriptFile, file.errorString()));
+        return 2;
+    }
+    if (file.size() > kMaxScriptBytes) {
+        err(QStringLiteral("%1: too large for a script (%2 bytes)").arg(a.scriptFile).arg(file.size()));
+        return 2;
+    }
+    const QByteArray bytes = file.read(kMaxScriptBytes + 1);
+    const RecordScript::Parsed script = RecordScript::parse(QString::fromUtf8(bytes));
+    if (!script.script) {
+        for (const QString& e : script.errors)
+            err(a.scriptFile + QStringLiteral(": ") + e);
+        err(QStringLiteral("nothing written"));
+        return 2;
+    }
+
+    verboseMessages = a.verbose;
+    qInstallMessageHandler(filterMessages);
+    av_log_set_level(a.verbose ? AV_LOG_INFO : AV_LOG_ERROR);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("FD-630"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    installFontSubstitutions();
+
+    // Progress only for a person watching a terminal.
+    const bool tty = isatty(fileno(stderr)) != 0;
+    QElapsedTimer wall;
+    wall.start();
+    qint64 lastShown = -1000;
+    const int fps = a.request.fps;
+    auto progress = [&](const ScriptRecorder::Progress& p) {
+        const qint64 now = wall.elapsed();
+        if (now - lastShown < 200 && p.frame != p.frames)
+            return;
+        lastShown = now;
+        const double speed = now > 0 ? (double(p.frame) / fps) / (double(now) / 1000.0) : 0.0;
+        std::fprintf(stderr, "\rfd-record: frame %lld / %lld, %.1fx real time ", static_cast<long long>(p.frame),
+                     static_cast<long long>(p.frames), speed);
+        std::fflush(stderr);
+    };
+    ScriptRecorder::ProgressFn shown;
+    if (tty)
+        shown = progress;
+    const ScriptRecorder::Result r = ScriptRecorder::record(a.request, *script.script, shown);
+    if (tty)
+        std::fputs("\n", stderr);
+    if (r.exit != 0) {
+        err(r.error);
+        return r.exit;
+    }
+    for (const QString& note : r.notes)
+        err(QStringLiteral("note: ") + note);
+    return 0;
+}
