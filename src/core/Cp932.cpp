@@ -140,4 +140,19 @@ bool canEncode(const QString& text)
         == static_cast<size_t>(utf8.size());
 }
 
+QStringList unencodable(const QString& text)
+{
+    QStringList found;
+    if (canEncode(text))
+        return found;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        if (!canEncode(ch) && !found.contains(ch))
+            found << ch;
+        i += len;
+    }
+    return found;
+}
+
 } // namespace Cp932

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Code page 932 (Windows Shift_JIS), through glibc iconv "CP932".
 // Every file and byte-count of this system uses it.
@@ -15,5 +16,9 @@ QString decode(const QByteArray& bytes);
 
 // True when every character of text has a code page 932 form.
 bool canEncode(const QString& text);
+
+// The characters of text (whole code points, each once, in order of appearance) that code page
+// 932 cannot hold; empty when canEncode(text).
+QStringList unencodable(const QString& text);
 
 } // namespace Cp932

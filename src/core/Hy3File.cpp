@@ -1,12 +1,12 @@
 #include "core/Hy3File.h"
 
 #include <QIODevice>
-#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
 
 #include "core/Cp932.h"
+#include "core/CsvReader.h"
 
 namespace {
 
@@ -223,109 +223,6 @@ void appendField(QString& line, const QString& field)
     line += u'"';
 }
 
-struct CsvRow {
-    int line = 0;              // line on which the row starts
-    QStringList fields;
-    bool blank = false;        // an empty line, skipped
-};
-
-// RFC 4180 reader: quoted fields may hold commas, doubled quotes and line breaks; line breaks are
-// LF, CR LF or a lone CR. A quote inside an unquoted field is taken as it stands.
-class CsvReader {
-public:
-    explicit CsvReader(const QString& text) : text_(text) {}
-
-    // False at the end of the text; sets error on a malformed row.
-    bool next(CsvRow& row, QString& error)
-    {
-        if (pos_ >= text_.size())
-            return false;
-        row = CsvRow{};
-        row.line = line_;
-        QString field;
-        bool anyChar = false;
-        for (;;) {
-            if (pos_ >= text_.size()) {
-                row.fields << field;
-                break;
-            }
-            const QChar c = text_.at(pos_);
-            if (c == u'"' && field.isEmpty() && !quotedBefore_) {
-                const int startLine = line_;
-                ++pos_;
-                anyChar = true;
-                if (!readQuoted(field)) {
-                    error = QStringLiteral("line %1: a quoted field is not closed").arg(startLine);
-                    return true;
-                }
-                quotedBefore_ = true;
-                if (pos_ < text_.size() && !isRowEnd(text_.at(pos_)) && text_.at(pos_) != u',') {
-                    error = QStringLiteral("line %1: unexpected text after a closing quote").arg(line_);
-                    return true;
-                }
-                continue;
-            }
-            if (c == u',') {
-                row.fields << field;
-                field.clear();
-                quotedBefore_ = false;
-                anyChar = true;
-                ++pos_;
-                continue;
-            }
-            if (isRowEnd(c)) {
-                skipRowEnd();
-                row.fields << field;
-                break;
-            }
-            field += c;
-            anyChar = true;
-            ++pos_;
-        }
-        quotedBefore_ = false;
-        row.blank = !anyChar;
-        return true;
-    }
-
-private:
-    static bool isRowEnd(QChar c) { return c == u'\n' || c == u'\r'; }
-
-    void skipRowEnd()
-    {
-        if (text_.at(pos_) == u'\r' && pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'\n')
-            ++pos_;
-        ++pos_;
-        ++line_;
-    }
-
-    // After the opening quote; leaves pos_ after the closing quote.
-    bool readQuoted(QString& field)
-    {
-        while (pos_ < text_.size()) {
-            const QChar c = text_.at(pos_);
-            if (c == u'"') {
-                if (pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'"') {
-                    field += u'"';
-                    pos_ += 2;
-                    continue;
-                }
-                ++pos_;
-                return true;
-            }
-            if (c == u'\n' || (c == u'\r' && !(pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'\n')))
-                ++line_;
-            field += c;
-            ++pos_;
-        }
-        return false;
-    }
-
-    const QString& text_;
-    qsizetype pos_ = 0;
-    int line_ = 1;
-    bool quotedBefore_ = false;   // the field being read was quoted
-};
-
 bool parseInt16(const QString& field, std::int16_t& value)
 {
     const QString t = field.trimmed();
@@ -377,26 +274,13 @@ bool Hy3Csv::read(const QByteArray& csv, std::vector<StopRecord>& out, int maxSt
         return false;
     };
 
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(csv);
-    if (utf8.hasError()) {
-        // Name the first line that does not decode, so a file saved as Shift_JIS is easy to spot.
-        int line = 1;
-        for (const QByteArray& raw : csv.split('\n')) {
-            QStringDecoder probe(QStringDecoder::Utf8);
-            const QString decoded = probe.decode(raw);
-            if (probe.hasError())
-                break;
-            ++line;
-        }
-        return fail(QStringLiteral("line %1: the text is not UTF-8 (save the CSV as UTF-8)").arg(line));
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text;
+    QString why;
+    if (!CsvReader::decodeUtf8(csv, text, why))
+        return fail(why);
 
     CsvReader reader(text);
     CsvRow row;
-    QString why;
     bool first = true;
     while (reader.next(row, why)) {
         if (!why.isEmpty())

@@ -14,6 +14,7 @@
 #include "settings/IniFile.h"
 #include "settings/IniSnapshot.h"
 
+#include "BuildChart.h"
 #include "NameSplitCheck.h"
 #include "SettingsDump.h"
 
@@ -43,6 +44,8 @@ const char* const kMainHelp =
     "Commands:\n"
     "  dump FILE.hy3               print the route as CSV (UTF-8) on standard output\n"
     "  build FILE.csv -o FILE.hy3  write a fare data file from such a CSV\n"
+    "  build-chart CHART.csv -o FILE.hy3\n"
+    "                              write a fare data file from a triangular fare chart\n"
     "  check FILE.hy3              report what keeps a file from working in the simulator\n"
     "  dump-settings FILE.in4      print every field of a settings file by its control name\n"
     "\n"
@@ -435,6 +438,8 @@ int main(int argc, char** argv)
         return runDump(args);
     if (command == u"build")
         return runBuild(args);
+    if (command == u"build-chart")
+        return runBuildChart(args);
     if (command == u"check")
         return runCheck(args);
     if (command == u"dump-settings")
