@@ -1,5 +1,5 @@
-// fd-data: fare data files (.hy3) to and from CSV, a checker for them, and a
-// reader of settings files (.in4).
+// fd-data: fare data files (.hy3) to and from CSV, a checker for them, a
+// reader of settings files (.in4) and announcement files (<route>tp.csv).
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 #include "BuildChart.h"
 #include "NameSplitCheck.h"
 #include "SettingsDump.h"
+#include "TapeCommands.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ void out(const QString& text)
 const char* const kMainHelp =
     "Usage: fd-data COMMAND [options] FILE\n"
     "\n"
-    "Fare data files (<route>.hy3) and settings files (<model>.in4) of the fare\n"
-    "display simulator.\n"
+    "Fare data files (<route>.hy3), announcement files (<route>tp.csv) and settings\n"
+    "files (<model>.in4) of the fare display simulator.\n"
     "\n"
     "Commands:\n"
     "  dump FILE.hy3               print the route as CSV (UTF-8) on standard output\n"
@@ -48,6 +49,10 @@ const char* const kMainHelp =
     "                              write a fare data file from a triangular fare chart\n"
     "  check FILE.hy3              report what keeps a file from working in the simulator\n"
     "  dump-settings FILE.in4      print every field of a settings file by its control name\n"
+    "  dump-tape FILEtp.csv        print an announcement file as UTF-8 text (LF)\n"
+    "  build-tape FILE.csv -o FILEtp.csv\n"
+    "                              write an announcement file (Shift_JIS, CR LF) from such text\n"
+    "  check-tape FILEtp.csv       say whether the simulator loads an announcement file\n"
     "\n"
     "Run 'fd-data COMMAND --help' for the options of a command.\n"
     "Exit status: 0 ok, 1 problems found, 2 usage or I/O error.\n";
@@ -444,6 +449,12 @@ int main(int argc, char** argv)
         return runCheck(args);
     if (command == u"dump-settings")
         return runDumpSettings(args);
+    if (command == u"dump-tape")
+        return TapeCommands::dumpTape(args);
+    if (command == u"build-tape")
+        return TapeCommands::buildTape(args);
+    if (command == u"check-tape")
+        return TapeCommands::checkTape(args);
 
     err(QStringLiteral("fd-data: unknown command '%1'").arg(command));
     err(QStringLiteral("Run 'fd-data --help' for the commands."));
