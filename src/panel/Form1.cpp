@@ -2,13 +2,11 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QMenu>
 #include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTime>
 #include <QTimer>
@@ -18,6 +16,7 @@
 #include "controls/stopname/ChimeiCtl_B.h"
 #include "panel/ClockText.h"
 #include "panel/PanelArtwork.h"
+#include "panel/PanelLabel.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
     QWidget* face = surface_;
 
     ChimeiCtl = new ChimeiCtl_B(face, scrollClock);
-    ChimeiCtl->setGeometry(40, 23, 35, 192);
+    placed_.push_back({ChimeiCtl, QPoint(40, 23), QSize(35, 192)});
     ChimeiCtl->setForeColor(0x80C0FF);
     ChimeiCtl->loadAppearance(0);
 
@@ -61,31 +60,31 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
         auto* d = new M_Degit(face);
         d->setObjectName(QStringLiteral("Degit_%1").arg(i));
         if (i == 0) {
-            d->move(kDigitX[0], 2);
+            placed_.push_back({d, QPoint(kDigitX[0], 2), QSize()});
             d->hide();
         } else {
             d->setKeta(3);
             d->setDegitSize(2);
             d->setDegitStyle(1);
-            d->move(kDigitX[std::size_t(i)], 40);
+            placed_.push_back({d, QPoint(kDigitX[std::size_t(i)], 40), QSize()});
             connect(d, &M_Degit::DblClick, this, [this, i] { Q_EMIT Degit_DblClick(i); });
         }
         Degit[std::size_t(i)] = d;
     }
 
     for (int i = 0; i <= 6; ++i) {
-        auto* l = new QLabel(face);
+        auto* l = new PanelLabel(face);
         l->setObjectName(QStringLiteral("lblSeiriNum_%1").arg(i));
         l->setAlignment(Qt::AlignCenter);
         l->setAttribute(Qt::WA_TranslucentBackground);
         l->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
         if (i == 0) {
-            l->setGeometry(79, 3, 52, 16);
+            l->setPlace(QRect(79, 3, 52, 16));
             l->setText(QStringLiteral("１"));
             l->setFont(seiriFont(15, true));   // 11.25 pt
             l->hide();
         } else {
-            l->setGeometry(kLabelX[std::size_t(i)], 18, 54, 21);
+            l->setPlace(QRect(kLabelX[std::size_t(i)], 18, 54, 21));
             l->setText(QStringLiteral("10"));
             l->setFont(seiriFont(23, false));  // 17.25 pt
         }
@@ -96,7 +95,7 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
         auto* t = new M_Degit(face);
         t->setObjectName(QStringLiteral("TimeDegit_%1").arg(i));
         t->setKeta(2);
-        t->setGeometry(i == 0 ? 363 : 390, 2, 26, 20);
+        placed_.push_back({t, QPoint(i == 0 ? 363 : 390, 2), QSize(26, 20)});
         t->hide();
         TimeDegit[std::size_t(i)] = t;
     }
@@ -106,7 +105,19 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
     connect(Timer1, &QTimer::timeout, this,
             [this] { Timer1_Timer(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); });
 
+    placeControls();
     imgRes[0] = builtInPanelArtwork();
+}
+
+void Form1::placeControls()
+{
+    const int z = zoom_;
+    for (const Placed& c : placed_) {
+        if (c.size.isEmpty())
+            c.widget->move(c.place * z);
+        else
+            c.widget->setGeometry(QRect(c.place * z, c.size * z));
+    }
 }
 
 Form1::~Form1() = default;
@@ -170,42 +181,67 @@ void Form1::setZoom(int zoom)
     if (zoom == zoom_)
         return;
     zoom_ = zoom;
-    if (zoom == 1) {
-        if (proxy_)
-            proxy_->setWidget(nullptr);
-        surface_->setParent(this);
-        surface_->setGeometry(0, 0, kWidth, kHeight);
-        surface_->show();
-        delete view_;
-        delete scene_;
-        view_ = nullptr;
-        scene_ = nullptr;
-        proxy_ = nullptr;
-    } else if (!view_) {
-        // The face goes into a scene scaled with sharp pixels; its controls keep
-        // taking presses and double clicks through the scene.
-        scene_ = new QGraphicsScene(this);
-        surface_->setParent(nullptr);
-        proxy_ = scene_->addWidget(surface_);
-        view_ = new QGraphicsView(scene_, this);
-        view_->setFrameShape(QFrame::NoFrame);
-        view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view_->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        view_->setRenderHint(QPainter::Antialiasing, false);
-        view_->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
-        view_->setBackgroundBrush(Qt::black);
-        view_->show();
-    }
-    if (proxy_) {
-        proxy_->setScale(zoom);
-        scene_->setSceneRect(0, 0, kWidth * zoom, kHeight * zoom);
-        view_->setGeometry(0, 0, kWidth * zoom, kHeight * zoom);
-        view_->setSceneRect(0, 0, kWidth * zoom, kHeight * zoom);
-    }
     setFixedSize(kWidth * zoom, kHeight * zoom);
+    surface_->setZoom(zoom);
+    surface_->setGeometry(0, 0, kWidth * zoom, kHeight * zoom);
+    ChimeiCtl->setZoom(zoom);
+    for (M_Degit* d : Degit)
+        d->setZoom(zoom);
+    for (M_Degit* d : TimeDegit)
+        d->setZoom(zoom);
+    for (PanelLabel* l : lblSeiriNum)
+        l->setZoom(zoom);
+    placeControls();
     applyWindowRegion();
     Q_EMIT zoomChanged(zoom);
+}
+
+void Form1::renderPanel(QPainter& p, int factor) const
+{
+    factor = std::max(factor, 1);
+    surface_->paintScaled(p, factor);
+    // Children in stacking order, each at its place at zoom 1 times the factor.
+    for (QObject* o : surface_->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isHidden())
+            continue;
+        p.save();
+        if (auto* label = qobject_cast<PanelLabel*>(w)) {
+            p.translate(label->place().topLeft() * factor);
+            label->paintScaled(p, factor);
+        } else {
+            const auto it = std::find_if(placed_.begin(), placed_.end(), [w](const Placed& c) { return c.widget == w; });
+            if (it != placed_.end()) {
+                p.translate(it->place * factor);
+                if (auto* d = qobject_cast<M_Degit*>(w))
+                    d->paintScaled(p, factor);
+                else if (auto* c = qobject_cast<ChimeiCtl_B*>(w))
+                    c->paintScaled(p, factor);
+            }
+        }
+        p.restore();
+    }
+}
+
+QImage Form1::panelImage(int factor) const
+{
+    factor = std::max(factor, 1);
+    QImage img(kWidth * factor, kHeight * factor, QImage::Format_RGB32);
+    QPainter p(&img);
+    renderPanel(p, factor);
+    return img;
+}
+
+void PanelSurface::setZoom(int zoom)
+{
+    zoom_ = std::max(zoom, 1);
+    update();
+}
+
+void PanelSurface::paintScaled(QPainter& p, int factor) const
+{
+    p.fillRect(QRect(0, 0, Form1::kWidth * factor, Form1::kHeight * factor), QColor(128, 128, 128));
+    p.drawImage(QRect(QPoint(0, 0), picture_.size() * factor), picture_);
 }
 
 void PanelSurface::setPicture(const QImage& picture)
@@ -214,12 +250,27 @@ void PanelSurface::setPicture(const QImage& picture)
     update();
 }
 
-void PanelSurface::paintEvent(QPaintEvent*)
+void PanelSurface::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    const int z = zoom_;
+    const QRect dirty = event->rect();
+    const QRect shown = QRect(QPoint(0, 0), picture_.size() * z);
     // Uncovered parts of a smaller user picture show grey.
-    p.fillRect(rect(), QColor(128, 128, 128));
-    p.drawImage(0, 0, picture_);
+    for (const QRect& r : QRegion(dirty) - shown)
+        p.fillRect(r, QColor(128, 128, 128));
+    const QRect part = dirty.intersected(shown);
+    if (part.isEmpty())
+        return;
+    if (z == 1) {
+        p.drawImage(part.topLeft(), picture_, part);
+        return;
+    }
+    // The picture's whole pixels under the dirty part, each repeated z times.
+    const QRect source(part.left() / z, part.top() / z, part.right() / z - part.left() / z + 1,
+                       part.bottom() / z - part.top() / z + 1);
+    p.setClipRect(part);
+    p.drawImage(QRect(source.topLeft() * z, source.size() * z), picture_, source);
 }
 
 void PanelSurface::mousePressEvent(QMouseEvent* event)

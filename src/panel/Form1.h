@@ -5,19 +5,18 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <vector>
 
+#include "panel/PanelLabel.h"
 #include "settings/ConsoleSettings.h"
 
 class ChimeiCtl_B;
 class M_Degit;
-class QGraphicsProxyWidget;
-class QGraphicsScene;
-class QGraphicsView;
-class QLabel;
+class QPainter;
 class QTimer;
 class ScrollClock;
 
-// The panel's face at its own size: the picture and the controls on it.
+// The panel's face: the picture and the controls on it, `zoom` times its size.
 class PanelSurface : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +24,10 @@ public:
 
     const QImage& picture() const { return picture_; }
     void setPicture(const QImage& picture);
+    int zoom() const { return zoom_; }
+    void setZoom(int zoom);
+    // The picture at `factor` times its size, grey where a smaller one leaves room.
+    void paintScaled(QPainter& p, int factor) const;
 
 Q_SIGNALS:
     // The left button went down on the background, not on a control.
@@ -42,6 +45,7 @@ protected:
 
 private:
     QImage picture_;
+    int zoom_ = 1;
     std::optional<QPoint> rightPressAt_;
 };
 
@@ -56,7 +60,7 @@ public:
     ~Form1() override;
 
     std::array<M_Degit*, 7> Degit{};          // 1..6 fare digits; 0 hidden
-    std::array<QLabel*, 7> lblSeiriNum{};     // 1..6 ticket numbers; 0 hidden
+    std::array<PanelLabel*, 7> lblSeiriNum{}; // 1..6 ticket numbers; 0 hidden
     std::array<M_Degit*, 2> TimeDegit{};      // hidden clock
     ChimeiCtl_B* ChimeiCtl = nullptr;
     QTimer* Timer1 = nullptr;
@@ -76,9 +80,14 @@ public:
     // What the clock tick shows for a time text "hh:mm:ss".
     void Timer1_Timer(const QString& timeText);
 
-    // The panel shown 1 to 4 times its size, pixels kept square and sharp.
+    // The panel shown 1 to 4 times its size, pixels kept square and sharp:
+    // every control paints itself scaled (no scene, no extra thread).
     int zoom() const { return zoom_; }
     void setZoom(int zoom);
+    // The panel as it shows, drawn `factor` times its size (whatever the zoom on
+    // screen) onto p from its origin, or into a new image.
+    void renderPanel(QPainter& p, int factor) const;
+    QImage panelImage(int factor) const;
 
     PanelSurface* surface() const { return surface_; }
 
@@ -95,10 +104,16 @@ private:
     void startDrag(QPoint globalPos);
     void showContextMenu(QPoint globalPos);
 
+    // Place at zoom 1 of a control that the panel positions (digits, stop name).
+    struct Placed {
+        QWidget* widget;
+        QPoint place;
+        QSize size; // empty: the control sizes itself
+    };
+    void placeControls();
+
     PanelSurface* surface_ = nullptr;
-    QGraphicsScene* scene_ = nullptr;
-    QGraphicsView* view_ = nullptr;
-    QGraphicsProxyWidget* proxy_ = nullptr;
+    std::vector<Placed> placed_;
     int zoom_ = 1;
     // Manual drag where the window manager offers no system move.
     bool dragging_ = false;

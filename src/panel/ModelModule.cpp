@@ -4,6 +4,7 @@
 
 #include "controls/digit/M_Degit.h"
 #include "panel/Form1.h"
+#include "panel/PanelLabel.h"
 #include "panel/SeirikenCaptions.h"
 #include "settings/SettingsStore.h"
 
@@ -32,18 +33,19 @@ void SetDefault(SettingsStore& settings, Form1& panel, const std::function<void(
 void SeirikenNumSet(Form1& panel, std::int16_t numMode, std::int16_t zeroPad)
 {
     const SeirikenCaptions c = SeirikenCaptions::compute(numMode, zeroPad);
-    QLabel* first = panel.lblSeiriNum[1];
+    PanelLabel* first = panel.lblSeiriNum[1];
+    const auto moveTo = [first](int y) { first->setPlace(QRect(QPoint(first->place().x(), y), first->place().size())); };
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     if (!c.firstIsText) {
         f.setPixelSize(23);   // 17 pt
         first->setFont(f);
-        first->move(first->x(), 18);
+        moveTo(18);
     } else {
         if (c.firstText)
             first->setText(*c.firstText);
         f.setPixelSize(17);   // 13 pt
         first->setFont(f);
-        first->move(first->x(), 20);
+        moveTo(20);
     }
     for (int i = 1; i <= 6; ++i)
         if (c.number[std::size_t(i)])

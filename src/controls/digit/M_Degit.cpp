@@ -1,7 +1,10 @@
 #include "controls/digit/M_Degit.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "controls/digit/DegitLimits.h"
 #include "controls/digit/DegitText.h"
@@ -122,10 +125,30 @@ std::int32_t M_Degit::ShowSetDlg()
     return result;
 }
 
-void M_Degit::paintEvent(QPaintEvent*)
+void M_Degit::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.drawImage(0, 0, surface_);
+    if (zoom_ == 1) {
+        p.drawImage(e->rect().topLeft(), surface_, e->rect());
+        return;
+    }
+    // The picture's whole pixels under the dirty part, each repeated zoom times.
+    const QRect dirty = e->rect();
+    const QRect source(dirty.left() / zoom_, dirty.top() / zoom_, dirty.right() / zoom_ - dirty.left() / zoom_ + 1,
+                       dirty.bottom() / zoom_ - dirty.top() / zoom_ + 1);
+    p.drawImage(QRect(source.topLeft() * zoom_, source.size() * zoom_), surface_, source);
+}
+
+void M_Degit::setZoom(int zoom)
+{
+    zoom_ = std::max(zoom, 1);
+    setFixedSize(surface_.size() * zoom_);
+    update();
+}
+
+void M_Degit::paintScaled(QPainter& p, int factor) const
+{
+    p.drawImage(QRect(QPoint(0, 0), surface_.size() * factor), surface_);
 }
 
 void M_Degit::mouseDoubleClickEvent(QMouseEvent* e)
@@ -138,7 +161,7 @@ void M_Degit::resizeToCells()
 {
     const QSize cell = DegitLimits::cellSize(degitSize_);
     const QSize size(keta_ * cell.width(), cell.height());
-    setFixedSize(size);
+    setFixedSize(size * zoom_);
     surface_ = QImage(size, QImage::Format_RGB32);
     surface_.fill(toQColor(backColor_));
 }

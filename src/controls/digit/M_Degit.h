@@ -45,6 +45,12 @@ public:
     // The control's persistent picture, as painted.
     const QImage& image() const { return surface_; }
 
+    // Shown `zoom` times its size, each pixel repeated; the picture stays 1x.
+    int zoom() const { return zoom_; }
+    void setZoom(int zoom);
+    // Paints the control at `factor` times its own size onto p at the origin.
+    void paintScaled(QPainter& p, int factor) const;
+
 Q_SIGNALS:
     void DblClick();
     void propertyChanged(const char* name);
@@ -72,4 +78,5 @@ private:
     bool bold_ = true;
     QImage surface_;
     SegmentFont font_;
+    int zoom_ = 1;
 };

@@ -1,11 +1,13 @@
 #include "controls/stopname/ChimeiCtl_B.h"
 
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "controls/stopname/ChimeiLayout.h"
 #include "controls/stopname/ChimeiScroll.h"
@@ -13,6 +15,7 @@
 #include "controls/stopname/GlyphRasterizer.h"
 #include "controls/stopname/ScrollClock.h"
 #include "controls/stopname/VerticalAdjust.h"
+#include "core/Cp932.h"
 
 namespace {
 
@@ -21,6 +24,15 @@ constexpr QSize kFlatWindow(35, 185);
 constexpr QSize kRaisedWindow(37, 195);
 // Stop names repeat; the cache only guards against an endless variety.
 constexpr int kMaxCachedPieces = 4096;
+constexpr int kCellHeight = ChimeiCtl_B::kDotPitch * (DotCell::kDots - 1) + 1;
+
+// One DrawDot16 on the strip: where, what, and in the colour of that moment.
+struct DrawnPiece {
+    int x = 0;
+    int y = 0;
+    QString text;
+    QRgb fore = 0;
+};
 
 } // namespace
 
@@ -31,9 +43,12 @@ struct ChimeiCtl_B::Impl {
     std::int16_t appearance = 1;
     std::int16_t fontMode = 0;
     bool fontBold = false;
+    int zoom = 1;
 
     QSize window = kInitialWindow;
-    QImage strip;
+    int stripHeight = ChimeiLayout::kStillStripHeight;
+    std::vector<DrawnPiece> drawn;
+    bool drawnInRowOrder = true;
     ChimeiScroll scroll{kInitialWindow.height()};
 
     std::unique_ptr<SteadyScrollClock> ownClock;
@@ -41,14 +56,20 @@ struct ChimeiCtl_B::Impl {
     QTimer* timer = nullptr;
     int paintedTop = 0;
 
+    // The window's picture at the strip position it was drawn for.
+    QImage view;
+    int viewTop = 0;
+    bool viewValid = false;
+
     GlyphRasterizer rasterizer;
     QHash<QString, DotCell> cells;
 
     void clearStrip(int height)
     {
-        if (strip.isNull() || strip.height() != height)
-            strip = QImage(kStripWidth, height, QImage::Format_RGB32);
-        strip.fill(toQColor(backColor));
+        stripHeight = height;
+        drawn.clear();
+        drawnInRowOrder = true;
+        viewValid = false;
     }
 
     DotCell cellFor(const QString& piece)
@@ -66,6 +87,57 @@ struct ChimeiCtl_B::Impl {
         cells.insert(key, cell);
         return cell;
     }
+
+    // Plots the pieces that reach strip rows [from, to) into img, whose row 0
+    // is strip row `origin`. Dots beyond the strip's height are clipped.
+    void plot(QImage& img, int origin, int from, int to)
+    {
+        from = std::max(from, 0);
+        to = std::min(to, stripHeight);
+        if (from >= to || drawn.empty())
+            return;
+        auto first = drawn.begin();
+        if (drawnInRowOrder)
+            first = std::lower_bound(drawn.begin(), drawn.end(), from - kCellHeight + 1,
+                                     [](const DrawnPiece& p, int y) { return p.y < y; });
+        const int w = std::min(img.width(), kStripWidth);
+        for (auto it = first; it != drawn.end(); ++it) {
+            if (it->y >= to) {
+                if (drawnInRowOrder)
+                    break;
+                continue;
+            }
+            if (it->y + kCellHeight <= from)
+                continue;
+            const DotCell cell = cellFor(it->text);
+            for (int j = 0; j < DotCell::kDots; ++j) {
+                const qint64 y = qint64(it->y) + kDotPitch * j;
+                if (y < from || y >= to)
+                    continue;
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(int(y - origin)));
+                for (int i = 0; i < DotCell::kDots; ++i) {
+                    const qint64 x = qint64(it->x) + kDotPitch * i;
+                    if (x >= 0 && x < w && cell.lit(i, j))
+                        line[x] = it->fore;
+                }
+            }
+        }
+    }
+
+    // The window as it shows now: background, and the strip rows that fall in it.
+    const QImage& windowPicture()
+    {
+        const int top = scroll.displayTop();
+        if (viewValid && viewTop == top && view.size() == window)
+            return view;
+        if (view.size() != window)
+            view = QImage(window, QImage::Format_RGB32);
+        view.fill(toQColor(backColor));
+        plot(view, -top, -top, window.height() - top);
+        viewTop = top;
+        viewValid = true;
+        return view;
+    }
 };
 
 ChimeiCtl_B::ChimeiCtl_B(QWidget* parent, ScrollClock* clock) : QWidget(parent), d(new Impl)
@@ -76,7 +148,6 @@ ChimeiCtl_B::ChimeiCtl_B(QWidget* parent, ScrollClock* clock) : QWidget(parent),
         d->ownClock = std::make_unique<SteadyScrollClock>();
         d->clock = d->ownClock.get();
     }
-    d->clearStrip(ChimeiLayout::kStillStripHeight);
     d->timer = new QTimer(this);
     d->timer->setSingleShot(true);
     d->timer->setTimerType(Qt::PreciseTimer);
@@ -95,7 +166,7 @@ void ChimeiCtl_B::setBackColor(OleColor c)
 {
     // A new background wipes what was drawn; the console draws the name again.
     d->backColor = c;
-    d->strip.fill(toQColor(c));
+    d->clearStrip(d->stripHeight);
     update();
 }
 
@@ -105,7 +176,15 @@ void ChimeiCtl_B::setForeColor(OleColor c) { d->foreColor = c; }
 void ChimeiCtl_B::Refresh() { update(); }
 
 std::int16_t ChimeiCtl_B::Speed() const { return d->scroll.speed(); }
-void ChimeiCtl_B::setSpeed(std::int16_t v) { d->scroll.setSpeed(v); }
+
+void ChimeiCtl_B::setSpeed(std::int16_t v)
+{
+    d->scroll.setSpeed(v);
+    // The next pixel's time depends on the speed.
+    if (d->scroll.state() == ChimeiScroll::State::Moving)
+        scheduleTick();
+}
+
 std::int32_t ChimeiCtl_B::ScrollStartWait() const { return d->scroll.startWait(); }
 void ChimeiCtl_B::setScrollStartWait(std::int32_t v) { d->scroll.setStartWait(v); }
 std::int16_t ChimeiCtl_B::Mode() const { return d->mode; }
@@ -115,7 +194,7 @@ std::int16_t ChimeiCtl_B::Appearance() const { return d->appearance; }
 void ChimeiCtl_B::setAppearance(std::int16_t v)
 {
     d->appearance = v;
-    d->strip.fill(toQColor(d->backColor));
+    d->clearStrip(d->stripHeight);
     d->window = v == 0 ? kFlatWindow : kRaisedWindow;
     d->scroll.setWindowHeight(d->window.height());
     update();
@@ -128,43 +207,56 @@ void ChimeiCtl_B::setFontMode(std::int16_t v) { d->fontMode = v; }
 bool ChimeiCtl_B::FontBold() const { return d->fontBold; }
 void ChimeiCtl_B::setFontBold(bool v) { d->fontBold = v; }
 
+int ChimeiCtl_B::zoom() const { return d->zoom; }
+
+void ChimeiCtl_B::setZoom(int zoom)
+{
+    d->zoom = std::max(zoom, 1);
+    update();
+}
+
 void ChimeiCtl_B::DrawDot16(std::int32_t X, std::int32_t Y, const QString& strText)
 {
     if (strText.isEmpty())
         return;
-    const DotCell cell = d->cellFor(strText);
-    if (cell.empty())
+    // Wholly off the strip: nothing of it could ever show.
+    if (qint64(Y) >= d->stripHeight || qint64(Y) + kCellHeight <= 0 || X >= kStripWidth
+        || qint64(X) + kDotPitch * DotCell::kDots <= 0)
         return;
-    const QRgb fore = toQColor(d->foreColor).rgb();
-    const qint64 w = d->strip.width(), h = d->strip.height();
-    for (int j = 0; j < DotCell::kDots; ++j) {
-        const qint64 y = qint64(Y) + kDotPitch * j;
-        if (y < 0 || y >= h)
-            continue;
-        auto* line = reinterpret_cast<QRgb*>(d->strip.scanLine(int(y)));
-        for (int i = 0; i < DotCell::kDots; ++i) {
-            const qint64 x = qint64(X) + kDotPitch * i;
-            if (x >= 0 && x < w && cell.lit(i, j))
-                line[x] = fore;
-        }
-    }
-    update();
+    if (d->cellFor(strText).empty())
+        return;
+    if (!d->drawn.empty() && Y < d->drawn.back().y)
+        d->drawnInRowOrder = false;
+    d->drawn.push_back({int(X), int(Y), strText, toQColor(d->foreColor).rgb()});
+    d->viewValid = false;
+    const int top = d->scroll.displayTop();
+    updateStripRows(top + int(Y), top + int(Y) + kCellHeight);
 }
 
 void ChimeiCtl_B::SetChimei(const QString& text)
 {
-    d->clearStrip(d->strip.height());
     if (text.isEmpty()) {
+        d->clearStrip(d->stripHeight);
         d->scroll.showBlank();
         d->timer->stop();
+        d->paintedTop = 0;
         update();
         return;
     }
-    const ChimeiLayout layout = ChimeiLayout::forCells(ChimeiLayout::cellCount(text), d->mode);
+    // Encoded once: the cell count and every piece come from the same bytes.
+    const QByteArray bytes = Cp932::encode(text);
+    const ChimeiLayout layout = ChimeiLayout::forCells(int(bytes.size() / 2), d->mode);
     d->clearStrip(layout.stripHeight);
-    const QStringList pieces = ChimeiLayout::pieces(text);
-    for (int k = 0; k < pieces.size(); ++k)
-        DrawDot16(kCellLeft, layout.pieceTop(k), pieces[k]);
+    const QStringList pieces = ChimeiLayout::piecesOf(bytes);
+    // Pieces go in by row; their glyphs are made when they first show.
+    d->drawn.reserve(std::size_t(pieces.size()));
+    const QRgb fore = toQColor(d->foreColor).rgb();
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const int y = layout.pieceTop(int(k));
+        if (y >= d->stripHeight)
+            continue;
+        d->drawn.push_back({kCellLeft, y, pieces[k], fore});
+    }
     if (layout.scrolls)
         d->scroll.startScroll(d->clock->nowMs(), layout.stripHeight);
     else
@@ -179,10 +271,24 @@ void ChimeiCtl_B::advanceScroll()
     d->scroll.advance(d->clock->nowMs());
     const int top = d->scroll.displayTop();
     if (top != d->paintedTop) {
+        // Only the rows the strip covered before or covers now change.
+        const int before = d->paintedTop;
         d->paintedTop = top;
-        update();
+        const int from = std::min(before, top);
+        const int to = std::max(before, top) + d->stripHeight;
+        updateStripRows(from, to);
     }
     scheduleTick();
+}
+
+void ChimeiCtl_B::updateStripRows(int top, int bottom)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, d->window.height());
+    if (top >= bottom)
+        return;
+    const int z = d->zoom;
+    update(QRect(0, top * z, width(), (bottom - top) * z));
 }
 
 void ChimeiCtl_B::scheduleTick()
@@ -191,23 +297,62 @@ void ChimeiCtl_B::scheduleTick()
         d->timer->stop();
         return;
     }
-    // Sleep through a pause in one go; tick at display rate while moving.
-    const qint64 wait = d->scroll.paused() ? d->scroll.msUntilPauseEnds(d->clock->nowMs()) : kFrameIntervalMs;
+    // Sleep through a pause in one go; while moving, wake when the next whole
+    // pixel is due, but not more often than the display rate.
+    const qint64 now = d->clock->nowMs();
+    const qint64 wait = d->scroll.paused() ? d->scroll.msUntilPauseEnds(now)
+                                           : std::max<qint64>(d->scroll.msUntilDisplayMoves(now), kFrameIntervalMs);
     d->timer->start(int(std::clamp<qint64>(wait, 1, 60 * 60 * 1000)));
 }
 
-const QImage& ChimeiCtl_B::stripImage() const { return d->strip; }
+QImage ChimeiCtl_B::stripImage() const
+{
+    QImage img(kStripWidth, d->stripHeight, QImage::Format_RGB32);
+    img.fill(toQColor(d->backColor));
+    d->plot(img, 0, 0, d->stripHeight);
+    return img;
+}
+
+int ChimeiCtl_B::stripHeight() const { return d->stripHeight; }
 const ChimeiScroll& ChimeiCtl_B::scroll() const { return d->scroll; }
 QSize ChimeiCtl_B::windowSize() const { return d->window; }
 bool ChimeiCtl_B::scrollTimerActive() const { return d->timer->isActive(); }
 
-void ChimeiCtl_B::paintEvent(QPaintEvent*)
+void ChimeiCtl_B::paintScaled(QPainter& p, int factor) const
+{
+    const QSize own = size() / d->zoom;
+    const QRect window = QRect(QPoint(0, 0), d->window).intersected(QRect(QPoint(0, 0), own));
+    p.save();
+    p.scale(factor, factor);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Outside the window shows the control's own face.
+    const QRegion face = QRegion(QRect(QPoint(0, 0), own)) - window;
+    for (const QRect& r : face)
+        p.fillRect(r, palette().color(QPalette::Window));
+    p.drawImage(window, d->windowPicture(), window);
+    p.restore();
+}
+
+void ChimeiCtl_B::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    const QRect window(QPoint(0, 0), d->window);
-    // Outside the window shows the control's own face.
-    p.fillRect(rect(), palette().color(QPalette::Window));
-    p.setClipRect(window);
-    p.fillRect(window, toQColor(d->backColor));
-    p.drawImage(QPoint(0, d->scroll.displayTop()), d->strip);
+    const int z = d->zoom;
+    const QRect dirty = event->rect();
+    const QRect window(QPoint(0, 0), d->window * z);
+    // The face outside the window, if any of it is to be painted.
+    for (const QRect& r : QRegion(dirty) - window)
+        p.fillRect(r, palette().color(QPalette::Window));
+    const QRect shown = dirty.intersected(window);
+    if (shown.isEmpty())
+        return;
+    const QImage& picture = d->windowPicture();
+    if (z == 1) {
+        p.drawImage(shown.topLeft(), picture, shown);
+        return;
+    }
+    // Whole window pixels that cover the dirty part, repeated z times each way.
+    const QRect source(shown.left() / z, shown.top() / z, (shown.right() / z) - shown.left() / z + 1,
+                       (shown.bottom() / z) - shown.top() / z + 1);
+    p.setClipRect(shown);
+    p.drawImage(QRect(source.topLeft() * z, source.size() * z), picture, source);
 }

@@ -7,12 +7,14 @@
 
 #include "core/OleColor.h"
 
-class ScrollClock;
 class ChimeiScroll;
+class QPainter;
+class ScrollClock;
 
-// One widget stands for the window, the dot strip and the glyph scratch bitmap:
-// it keeps the strip as an image and paints it at the scroll's offset, clipped
-// to the window (36 x 192 until Appearance is written at run time).
+// One widget stands for the window, the dot strip and the glyph scratch bitmap.
+// The strip is kept as the pieces drawn on it, not as a picture: a name of
+// 32,767 cells would be a picture a million pixels tall. Painting plots only the
+// pieces the window shows (36 x 192 until Appearance is written at run time).
 // A new control starts as a loaded one with nothing stored: BackColor &H808080,
 // ForeColor &H00BEFF, Speed 5, ScrollStartWait 1500, Mode 2, Appearance 1,
 // FontMode 0, FontBold False.
@@ -54,8 +56,17 @@ public:
     bool FontBold() const;
     void setFontBold(bool v);
 
-    // Inspection, for tests and tools.
-    const QImage& stripImage() const;
+    // Shown `zoom` times its size with square pixels; the control's geometry is
+    // the caller's (the panel places it at its zoomed place).
+    int zoom() const;
+    void setZoom(int zoom);
+    // Paints the control at `factor` times its own size onto p at the origin.
+    void paintScaled(QPainter& p, int factor) const;
+
+    // Inspection, for tests and tools. stripImage() draws the whole strip: meant
+    // for names of a few cells.
+    QImage stripImage() const;
+    int stripHeight() const;
     const ChimeiScroll& scroll() const;
     QSize windowSize() const;
     bool scrollTimerActive() const;
@@ -68,6 +79,7 @@ protected:
 
 private:
     void scheduleTick();
+    void updateStripRows(int top, int bottom);
 
     struct Impl;
     Impl* d;

@@ -1,6 +1,6 @@
 #include "controls/stopname/ChimeiLayout.h"
 
-#include "platform/QeltRes.h"
+#include "core/Cp932.h"
 
 ChimeiLayout ChimeiLayout::forCells(int cells, std::int16_t mode)
 {
@@ -35,14 +35,29 @@ ChimeiLayout ChimeiLayout::forCells(int cells, std::int16_t mode)
 
 int ChimeiLayout::cellCount(const QString& text)
 {
-    return LenB_ASCII(text) / 2;
+    return int(Cp932::encode(text).size() / 2);
 }
 
 QStringList ChimeiLayout::pieces(const QString& text)
 {
+    return piecesOf(Cp932::encode(text));
+}
+
+QStringList ChimeiLayout::piecesOf(const QByteArray& cp932)
+{
+    // Encoding the whole name per piece made a long name cost quadratic time.
     QStringList out;
-    const std::int32_t bytes = LenB_ASCII(text);
-    for (std::int32_t start = 1; start <= bytes; start += 2)
-        out.append(MidB_ASCII(text, start, 2));
+    out.reserve((cp932.size() + 1) / 2);
+    for (qsizetype at = 0; at < cp932.size(); at += 2) {
+        const auto b0 = static_cast<unsigned char>(cp932[at]);
+        const bool pair = at + 1 < cp932.size();
+        const auto b1 = pair ? static_cast<unsigned char>(cp932[at + 1]) : 0;
+        // Plain ASCII needs no converter.
+        if (b0 < 0x80 && (!pair || b1 < 0x80)) {
+            out.append(QString::fromLatin1(cp932.constData() + at, pair ? 2 : 1));
+            continue;
+        }
+        out.append(Cp932::decode(cp932.mid(at, 2)));
+    }
     return out;
 }

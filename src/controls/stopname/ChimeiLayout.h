@@ -1,5 +1,6 @@
 #pragma once
 // Where the cells of a stop name stand on the dot strip.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -28,4 +29,6 @@ struct ChimeiLayout {
     // The name cut into two-byte pieces of its code page 932 form, each
     // converted back to text: one full-width character, or up to two half-width.
     static QStringList pieces(const QString& text);
+    // The same from the code page 932 form itself (encoded once by the caller).
+    static QStringList piecesOf(const QByteArray& cp932);
 };

@@ -93,6 +93,32 @@ qint64 ChimeiScroll::msUntilPauseEnds(qint64 nowMs) const
     return left <= 0 ? 0 : (left + perMs - 1) / perMs;
 }
 
+qint64 ChimeiScroll::msUntilDisplayMoves(qint64 nowMs) const
+{
+    if (state_ != State::Moving)
+        return 0;
+    // Run the coming steps on copies, as advance() would, until the drawn row
+    // changes where it can be seen, or the wrap is due.
+    const int shown = displayTop();
+    const auto visible = [this](int row) { return row < windowHeight_ && row + stripHeight_ > 0; };
+    const qint64 limit = toSteps(kMaxQuietMs);
+    double pos = pos_;
+    qint64 k = 1;
+    for (; k < limit; ++k) {
+        pos -= speed_ / 200.0;
+        const float top = float(pos);
+        if (top + float(stripHeight_) <= -float(windowHeight_))
+            break;
+        const int row = int(std::floor(top + 0.5f));
+        if (row != shown && (visible(row) || visible(shown)))
+            break;
+    }
+    constexpr qint64 perMs = kStepsPerSecond / 1000;
+    const qint64 dueStep = phaseStart_ + stepsDone_ + k;
+    const qint64 dueMs = (dueStep + perMs - 1) / perMs;
+    return std::max<qint64>(dueMs - nowMs, 0);
+}
+
 int ChimeiScroll::displayTop() const
 {
     return int(std::floor(top_ + 0.5f));

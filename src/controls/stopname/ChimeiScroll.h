@@ -32,6 +32,11 @@ public:
     bool paused() const { return state_ == State::StartPause || state_ == State::WrapPause; }
     // Milliseconds until a pause ends (0 when not paused or already over).
     qint64 msUntilPauseEnds(qint64 nowMs) const;
+    // While moving: milliseconds from nowMs until the step is due that changes
+    // what the window shows (the strip moves a whole pixel in view, or wraps);
+    // at most kMaxQuietMs when the strip does not move at all (Speed 0).
+    qint64 msUntilDisplayMoves(qint64 nowMs) const;
+    static constexpr qint64 kMaxQuietMs = 10000;
 
     float top() const { return top_; }
     // The whole pixel row the strip's top is drawn at.

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Measures the real simulator from outside on a private X server (Xvfb):
+#   CPU of the whole process (every thread, from /proc/PID/stat) over 20 s while a
+#   long stop name scrolls at 1x and at 4x zoom, idle with no route, and with a
+#   short name standing still; and the time from exec to the painted panel over
+#   10 runs, beside a trivial Qt program measured the same way.
+# usage: live.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+build=$(cd "${1:?usage: live.sh BUILD_DIR [SECONDS]}" && pwd)
+seconds=${2:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+samples=$here/../../samples/data
+exe=${FD_LIVE_EXE:-$build/FD-630}  # another build of the simulator, to compare
+probe=$build/bench/live/fd-live-probe
+trivial=$build/bench/live/fd-trivial-window
+for f in "$exe" "$probe" "$trivial"; do
+  [ -x "$f" ] || { echo "live: $f is not built" >&2; exit 1; }
+done
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "live: needs Xvfb and xdotool" >&2; exit 1; }
+
+for n in $(seq 120 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
+# Wide enough for the panel at 4x (2092 x 960) beside the console.
+Xvfb :$n -screen 0 2400x1400x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
+export DISPLAY=:$n
+run=$(mktemp -d)
+apid=
+stop_app() {
+  if [ -n "$apid" ]; then kill "$apid" 2>/dev/null || true; wait "$apid" 2>/dev/null || true; apid=; fi
+}
+cleanup() { stop_app; kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; rm -rf "$run"; }
+trap cleanup EXIT
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+cp "$exe" "$run/FD-630"
+cp "$samples"/*.hy3 "$samples"/*tp.csv "$run/"
+
+find_window() {
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# start ZOOM: a fresh simulator (no settings file) with the panel at ZOOM.
+start() {
+  rm -f "$run/FD-630.in4"
+  printf '[Panel]\nZoom=%s\n' "$1" >"$run/FD-630.view.ini"
+  (cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
+  console=$(find_window "集中操作盤") || { cat "$run/log" >&2; echo "live: no console window" >&2; exit 1; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$console" | sed 's/^/C_/')"
+}
+
+# route ROUTE SECTION: entered on the keypad (the layout's twips / 15), then リセット.
+click_console() { xdotool mousemove $((C_X + $1)) $((C_Y + $2)) click 1; sleep 0.2; }
+key() {
+  local lefts=(330 810 1290) tops=(570 975 1395 1815)
+  local place=(0:1:3 1:0:2 2:1:2 3:2:2 4:0:1 5:1:1 6:2:1 7:0:0 8:1:0 9:2:0 10:1:3 11:2:3)
+  local c r
+  IFS=: read -r _ c r <<<"${place[$1]}"
+  click_console $((2 + ${lefts[$c]} / 15 + 15)) $((-4 + ${tops[$r]} / 15 + 13))
+}
+route() {
+  key 10; for d in $(echo "$1" | grep -o .); do key "$d"; done
+  key 11; for d in $(echo "$2" | grep -o .); do key "$d"; done
+  click_console $((2 + 330 / 15 + 46)) $((-4 + 2250 / 15 + 10))
+  sleep 5   # the lamp test and the start pause
+}
+
+cpu() { "$probe" cpu "$apid" "$seconds"; }
+# moving ZOOM: the stop-name window (40, 23 on the panel) changes within half a second.
+moving() {
+  local a b
+  a=$("$probe" sum $((40 * $1)) $((23 * $1)) $((35 * $1)) $((192 * $1)))
+  sleep 0.5
+  b=$("$probe" sum $((40 * $1)) $((23 * $1)) $((35 * $1)) $((192 * $1)))
+  [ "$a" != "$b" ] || { echo "live: the stop name does not scroll at ${1}x" >&2; exit 1; }
+}
+
+start 1; route 2 2; moving 1; scroll1=$(cpu); stop_app
+start 4; route 2 2; moving 4; scroll4=$(cpu); stop_app
+start 1; sleep 2; idle=$(cpu); stop_app
+start 1; route 1 1; still=$(cpu); stop_app
+
+# Exec to the panel's casing colour at (3, 3), which the trivial window paints too.
+times() {
+  local out=()
+  for _ in $(seq 10); do
+    rm -f "$run/FD-630.in4" "$run/FD-630.view.ini"
+    out+=("$(cd "$run" && "$probe" paint 3 3 200 200 200 10000 "$@")")
+    sleep 0.3
+  done
+  printf '%s\n' "${out[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.0f", a[int((NR+1)/2)]}'
+}
+startup=$(times ./FD-630)
+baseline=$(times "$trivial")
+
+echo "Outside, Xvfb, /proc/PID/stat over ${seconds} s (CPU % of one core, every thread):"
+echo "  scrolling a long name (route 2 section 2, Speed 1), 1x zoom: $scroll1 %"
+echo "  scrolling a long name (route 2 section 2, Speed 1), 4x zoom: $scroll4 %"
+echo "  idle, no route:                                   $idle %"
+echo "  a short name standing still (route 1):            $still %"
+echo "Exec to the painted panel, median of 10 runs:"
+echo "  FD-630:                 $startup ms"
+echo "  trivial Qt window:      $baseline ms ($(awk -v a="$startup" -v b="$baseline" 'BEGIN {printf "%.1f", a / b}')x)"
