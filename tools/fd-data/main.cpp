@@ -15,6 +15,7 @@
 #include "settings/IniSnapshot.h"
 
 #include "BuildChart.h"
+#include "ImportGtfs.h"
 #include "NameSplitCheck.h"
 #include "SettingsDump.h"
 #include "TapeCommands.h"
@@ -53,6 +54,7 @@ const char* const kMainHelp =
     "  build-tape FILE.csv -o FILEtp.csv\n"
     "                              write an announcement file (Shift_JIS, CR LF) from such text\n"
     "  check-tape FILEtp.csv       say whether the simulator loads an announcement file\n"
+    "  import-gtfs FEED ...        a route of a GTFS-JP feed as fare data and announcements\n"
     "\n"
     "Run 'fd-data COMMAND --help' for the options of a command.\n"
     "Exit status: 0 ok, 1 problems found, 2 usage or I/O error.\n";
@@ -455,6 +457,8 @@ int main(int argc, char** argv)
         return TapeCommands::buildTape(args);
     if (command == u"check-tape")
         return TapeCommands::checkTape(args);
+    if (command == u"import-gtfs")
+        return runImportGtfs(args);
 
     err(QStringLiteral("fd-data: unknown command '%1'").arg(command));
     err(QStringLiteral("Run 'fd-data --help' for the commands."));

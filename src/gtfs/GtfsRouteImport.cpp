@@ -1,0 +1,188 @@
+#include "gtfs/GtfsRouteImport.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "core/Cp932.h"
+#include "gtfs/Cp932SafeText.h"
+#include "gtfs/FareMatrix.h"
+
+namespace {
+
+constexpr int kMaxNameBytes = 65535;
+
+} // namespace
+
+int GtfsRouteImport::chooseTrip(const GtfsModel& model, const std::string& routeId, int direction, QString* error)
+{
+    int best = -1;
+    bool any = false;
+    for (std::size_t t = 0; t < model.trips.size(); ++t) {
+        const GtfsTrip& trip = model.trips[t];
+        if (trip.routeId != routeId)
+            continue;
+        any = true;
+        if (direction >= 0 && trip.direction != direction)
+            continue;
+        if (best < 0 || trip.stopTimes.size() > model.trips[std::size_t(best)].stopTimes.size())
+            best = int(t);
+    }
+    if (best < 0) {
+        const QString id = QString::fromStdString(routeId);
+        if (!any && model.routeIndex(routeId) < 0)
+            *error = QStringLiteral("routes.txt has no route \"%1\"").arg(id);
+        else if (!any)
+            *error = QStringLiteral("route \"%1\" has no trips in trips.txt").arg(id);
+        else
+            *error = QStringLiteral("route \"%1\" has no trips with direction_id %2").arg(id).arg(direction);
+    }
+    return best;
+}
+
+QString gtfsHeadsign(const GtfsModel& model, const GtfsTrip& trip)
+{
+    if (!trip.headsign.isEmpty())
+        return trip.headsign;
+    if (!trip.stopTimes.empty() && !trip.stopTimes.front().headsign.isEmpty())
+        return trip.stopTimes.front().headsign;
+    if (!trip.stopTimes.empty() && trip.stopTimes.back().stop >= 0)
+        return model.stops[std::size_t(trip.stopTimes.back().stop)].name;
+    return {};
+}
+
+bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* error)
+{
+    const GtfsTrip& trip = model.trips[std::size_t(tripIndex)];
+    const QString tripId = QString::fromStdString(trip.id);
+    const std::size_t n = trip.stopTimes.size();
+    if (n == 0) {
+        *error = QStringLiteral("trip \"%1\" has no stops in stop_times.txt").arg(tripId);
+        return false;
+    }
+    if (n > std::size_t(FareTable::kRows)) {
+        *error = QStringLiteral("trip \"%1\" has %2 stops; the fare table holds at most %3")
+                     .arg(tripId)
+                     .arg(n)
+                     .arg(FareTable::kRows);
+        return false;
+    }
+    std::vector<const GtfsStop*> stops;
+    for (const GtfsStopTime& st : trip.stopTimes) {
+        if (st.stop < 0) {
+            *error = QStringLiteral("stop_times.txt: trip \"%1\" stops at \"%2\", which stops.txt does not have")
+                         .arg(tripId, QString::fromStdString(st.stopId));
+            return false;
+        }
+        stops.push_back(&model.stops[std::size_t(st.stop)]);
+    }
+
+    QHash<QString, QString> safeNames;
+    auto safe = [&](const QString& text) {
+        if (const auto found = safeNames.constFind(text); found != safeNames.constEnd())
+            return *found;
+        QString stored = Cp932SafeText::nearest(text);
+        if (Cp932::encode(stored).size() > kMaxNameBytes) {
+            while (Cp932::encode(stored).size() > kMaxNameBytes)
+                stored.chop(stored.size() / 8 + 1);
+        }
+        if (stored != text)
+            renamed << QStringLiteral("\"%1\" → \"%2\"").arg(text, stored);
+        safeNames.insert(text, stored);
+        return stored;
+    };
+
+    records.assign(n, StopRecord{});
+    std::vector<std::size_t> issuer;  // issuer[k - 1]: the stop issuing ticket k
+    for (std::size_t s = 0; s < n; ++s) {
+        records[s].Chimei = safe(stops[s]->name);
+        if (trip.stopTimes[s].boarding) {
+            issuer.push_back(s);
+            records[s].SeiriNum = std::int16_t(issuer.size());
+        }
+    }
+
+    FareMatrix fares(model, trip.routeId);
+    std::set<std::pair<QString, QString>> unpriced;
+    int unpricedCount = 0;
+    constexpr int kWarningsShown = 20;
+    for (std::size_t s = 0; s < n; ++s) {
+        for (std::size_t k = 1; k <= issuer.size() && k <= std::size_t(FareTable::kColumns); ++k) {
+            const std::size_t from = issuer[k - 1];
+            if (from >= s)
+                break;
+            const std::optional<std::int64_t> yen = fares.fare(stops[from]->zone, stops[s]->zone);
+            if (!yen) {
+                if (unpriced.emplace(stops[from]->name, stops[s]->name).second) {
+                    if (++unpricedCount <= kWarningsShown)
+                        warnings << QStringLiteral("no fare rule from \"%1\" (zone \"%2\") to \"%3\" (zone \"%4\"): "
+                                                   "fare 0")
+                                        .arg(stops[from]->name, QString::fromStdString(stops[from]->zone),
+                                             stops[s]->name, QString::fromStdString(stops[s]->zone));
+                }
+                continue;
+            }
+            std::int64_t value = *yen;
+            if (value > std::numeric_limits<std::int16_t>::max()) {
+                warnings << QStringLiteral("the fare from \"%1\" to \"%2\" (%3 yen) is larger than a fare column "
+                                           "holds: %4 written")
+                                .arg(stops[from]->name, stops[s]->name)
+                                .arg(value)
+                                .arg(std::numeric_limits<std::int16_t>::max());
+                value = std::numeric_limits<std::int16_t>::max();
+            }
+            records[s].Data[k] = std::int16_t(value);
+        }
+    }
+    if (unpricedCount > kWarningsShown)
+        warnings << QStringLiteral("… and %1 more pairs of stops without a fare rule (fare 0)")
+                        .arg(unpricedCount - kWarningsShown);
+    if (issuer.size() > std::size_t(FareTable::kColumns))
+        warnings << QStringLiteral("tickets above %1 have no fare column").arg(FareTable::kColumns);
+    if (n == 1)
+        warnings << QStringLiteral("trip \"%1\" has only one stop: no start section can be entered").arg(tripId);
+
+    headsign = gtfsHeadsign(model, trip);
+    announcements.clear();
+    TapeItem greeting;
+    greeting.Text = QStringLiteral("このバスは、%1行きです。").arg(safe(headsign));
+    announcements.push_back(greeting);
+    readings.clear();
+    std::set<QString> seen;
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::optional<QString> reading = model.reading(*stops[s]);
+        // Keyed by the name as stored, which is what the simulator reads back.
+        if (reading && *reading != stops[s]->name && seen.insert(records[s].Chimei).second)
+            readings.emplace_back(records[s].Chimei, *reading);
+        if (s == 0)
+            continue;
+        TapeItem next;
+        next.Text = QStringLiteral("次は、%1です。").arg(safe(reading.value_or(stops[s]->name)));
+        next.StepFlag = 1;
+        next.SoundFlag = 1;
+        announcements.push_back(next);
+    }
+    return true;
+}
+
+std::vector<GtfsPattern> gtfsPatterns(const GtfsModel& model, int route)
+{
+    std::vector<GtfsPattern> patterns;
+    std::map<std::vector<int>, std::size_t> byStops;
+    std::vector<int> key;
+    for (const int t : model.tripsOfRoute[std::size_t(route)]) {
+        const GtfsTrip& trip = model.trips[std::size_t(t)];
+        key.clear();
+        for (const GtfsStopTime& st : trip.stopTimes)
+            key.push_back(st.stop);
+        key.push_back(trip.direction);
+        const auto [it, added] = byStops.emplace(key, patterns.size());
+        if (added)
+            patterns.push_back({t, 0});
+        ++patterns[it->second].trips;
+    }
+    return patterns;
+}

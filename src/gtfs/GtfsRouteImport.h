@@ -1,0 +1,38 @@
+#pragma once
+// One trip of a feed as the simulator's route: the fare data records (stops in
+// stop_sequence order, numbered tickets where boarding is allowed, column k = the
+// fare from the stop issuing ticket k), the announcements and the readings.
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+#include "core/FareTable.h"
+#include "gtfs/GtfsModel.h"
+#include "sound/TapeItem.h"
+
+struct GtfsRouteImport {
+    std::vector<StopRecord> records;
+    std::vector<TapeItem> announcements;
+    std::vector<std::pair<QString, QString>> readings;  // stop name, kana reading
+    QStringList warnings;   // fares without a rule, prices too large for a column
+    QStringList renamed;    // texts changed for code page 932: "written" → "stored"
+    QString headsign;
+
+    // The trip of the route with the most stops (in the direction, when 0 or 1), the
+    // first such trip in file order; -1 with a message when the route has none.
+    static int chooseTrip(const GtfsModel& model, const std::string& routeId, int direction, QString* error);
+
+    // Builds everything for trip; false with a message (more stops than the fare table
+    // holds, no stops, a stop stops.txt lacks).
+    bool build(const GtfsModel& model, int trip, QString* error);
+};
+
+// The distinct stop patterns of a route, for listing: a trip that shows each, in file order.
+struct GtfsPattern {
+    int trip = -1;   // the first trip with this pattern
+    int trips = 0;   // how many trips share it
+};
+std::vector<GtfsPattern> gtfsPatterns(const GtfsModel& model, int route);
+// The trip's headsign: trip_headsign, else the first stop's stop_headsign, else the last stop's name.
+QString gtfsHeadsign(const GtfsModel& model, const GtfsTrip& trip);
