@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "remote/RemoteConsole.h"
+
 namespace {
 
 // QApplication's own options; accepted here so that parsing first does not refuse them.
@@ -20,7 +22,11 @@ CommandLine::CommandLine(QString programName)
       settings_(QStringLiteral("settings"),
                 QStringLiteral("Read the settings from FILE and save them there at exit, instead of "
                                "the settings file beside the executable."),
-                QStringLiteral("FILE"))
+                QStringLiteral("FILE")),
+      instance_(QStringLiteral("instance"),
+                QStringLiteral("Take the remote-control name jp.fd630.Simulator.NAME, so that several "
+                               "simulators can run on one session bus."),
+                QStringLiteral("NAME"))
 {
     parser_.setApplicationDescription(QStringLiteral("Fare display simulator: the panel and its console."));
     // -platform must stay one word, as QApplication reads it.
@@ -28,6 +34,7 @@ CommandLine::CommandLine(QString programName)
     parser_.addOption(help_);
     parser_.addOption(version_);
     parser_.addOption(settings_);
+    parser_.addOption(instance_);
     for (const char* name : kQtValueOptions) {
         QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -85,6 +92,12 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         if (info.isDir())
             return usageError(QStringLiteral("--settings: '%1' is a folder, not a file").arg(file));
         values_.settingsFile = info.absoluteFilePath();
+    }
+    if (parser_.isSet(instance_)) {
+        values_.instance = parser_.value(instance_);
+        if (values_.instance.isEmpty() || !RemoteConsole::isValidInstance(values_.instance))
+            return usageError(QStringLiteral("--instance: '%1' is not a valid name (letters, digits and _, "
+                                             "not starting with a digit)").arg(values_.instance));
     }
     return r;
 }

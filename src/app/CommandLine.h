@@ -21,6 +21,7 @@ public:
     // What the options set, for a run.
     struct Values {
         QString settingsFile;   // absolute; empty: the default place
+        QString instance;       // the remote-control name's suffix; empty: the default name
     };
 
     explicit CommandLine(QString programName = QStringLiteral("FD-630"));
@@ -39,5 +40,6 @@ private:
     QCommandLineOption help_;
     QCommandLineOption version_;
     QCommandLineOption settings_;
+    QCommandLineOption instance_;
     Values values_;
 };

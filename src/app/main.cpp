@@ -10,6 +10,7 @@
 #include "app/Simulator.h"
 #include "app/SettingsLocation.h"
 #include "platform/Fonts.h"
+#include "remote/RemoteConsole.h"
 
 int main(int argc, char* argv[])
 {
@@ -50,5 +51,9 @@ int main(int argc, char* argv[])
     // A desktop session that ends saves the settings too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&simulator] { simulator.SaveIni(); });
     simulator.Form1_Load();
+    // Without a session bus the simulator runs on, only not remotely.
+    RemoteConsole remote(simulator.console());
+    if (QString why; !remote.registerOn(commandLine.values().instance, &why))
+        std::fprintf(stderr, "%s: remote control unavailable: %s\n", qUtf8Printable(model), qUtf8Printable(why));
     return app.exec();
 }

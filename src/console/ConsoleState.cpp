@@ -13,13 +13,17 @@ ConsoleState ConsoleState::of(frmCtl& console)
 {
     const DataIo& data = console.data();
     ConsoleState s;
-    // The stepping buttons come on with the first route that reached the panel.
-    const bool routeShown = console.Command2[1]->isEnabled() || console.Check1->isChecked();
-    s.route = routeShown ? data.RouteText : QString();
-    s.section = routeShown ? data.StartSection : 0;
-    s.stopCount = routeShown ? data.RecordCount : 0;
-    s.stopNumber = routeShown ? data.CurrentIndex + 1 : 0;
-    s.stopName = routeShown ? data.Table(data.CurrentIndex + 1).Chimei : QString();
+    // A route that has loaded (its lamp test may still run) ...
+    if (data.RecordCount > 0) {
+        s.route = data.RouteText;
+        s.section = data.StartSection;
+        s.stopCount = data.RecordCount;
+    }
+    // ... and its stop, once one is on the panel: the stepping buttons come on with the first.
+    if (data.RecordCount > 0 && (console.Command2[1]->isEnabled() || console.Check1->isChecked())) {
+        s.stopNumber = data.CurrentIndex + 1;
+        s.stopName = data.Table(data.CurrentIndex + 1).Chimei;
+    }
     for (int i = 1; i <= 6; ++i) {
         const M_Degit* d = console.panel().Degit[std::size_t(i)];
         s.fares[std::size_t(i - 1)] =

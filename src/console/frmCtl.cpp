@@ -248,6 +248,7 @@ void frmCtl::DispData(std::int16_t n)
         picSeirikenPrev->update();
     }
     panel_.ChimeiCtl->SetChimei(row.Chimei);
+    Q_EMIT stopShown(n, row.Chimei);
 }
 
 void frmCtl::showMessage(const QString& text)

@@ -120,6 +120,10 @@ public:
     // a remote caller gets it as its answer and nothing waits for a click.
     void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
 
+Q_SIGNALS:
+    // A stop has been put on the panel (route setting, stepping, display clear ending).
+    void stopShown(int number, const QString& name);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

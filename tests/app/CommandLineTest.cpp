@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SettingsWithoutFile", {QStringLiteral("--settings")}, CommandLine::Action::Exit, 2, "", "settings"},
         ParseCase{"SettingsEmpty", {QStringLiteral("--settings=")}, CommandLine::Action::Exit, 2, "", "file name"},
         ParseCase{"SettingsFolder", {QStringLiteral("--settings"), QStringLiteral("/")}, CommandLine::Action::Exit, 2, "", "folder"},
+        ParseCase{"Instance", {QStringLiteral("--instance"), QStringLiteral("bus_2")}, CommandLine::Action::Run, 0, "", ""},
+        ParseCase{"InstanceNotAName", {QStringLiteral("--instance=2nd.sim")}, CommandLine::Action::Exit, 2, "", "--instance: '2nd.sim'"},
         ParseCase{"StrayArgument", {QStringLiteral("route1.hy3")}, CommandLine::Action::Exit, 2, "", "route1.hy3"},
         // Qt's own options reach QApplication untouched.
         ParseCase{"QtPlatform", {QStringLiteral("-platform"), QStringLiteral("offscreen")}, CommandLine::Action::Run, 0, "", ""}),

@@ -1,0 +1,107 @@
+#include "CtlArguments.h"
+
+#include "remote/RemoteConsole.h"
+
+namespace {
+
+CtlArguments::Parsed usage(QString text)
+{
+    return {std::nullopt, std::move(text)};
+}
+
+} // namespace
+
+CtlArguments::Parsed CtlArguments::parse(const QStringList& arguments)
+{
+    CtlArguments a;
+    QStringList words;
+    std::optional<QString> timeout;
+    bool help = false;
+    bool version = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        auto value = [&](const QString& name, QString* into) -> bool {
+            if (arg.startsWith(name + u'=')) {
+                *into = arg.mid(name.size() + 1);
+                return true;
+            }
+            if (i + 1 >= arguments.size())
+                return false;
+            *into = arguments[++i];
+            return true;
+        };
+        if (arg == QLatin1String("--")) {
+            words += arguments.mid(i + 1);
+            break;
+        }
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            help = true;
+        } else if (arg == QLatin1String("--version")) {
+            version = true;
+        } else if (arg == QLatin1String("--json")) {
+            a.json = true;
+        } else if (arg == QLatin1String("--instance") || arg.startsWith(QLatin1String("--instance="))) {
+            if (!value(QStringLiteral("--instance"), &a.instance))
+                return usage(QStringLiteral("--instance needs a name"));
+            if (a.instance.isEmpty() || !RemoteConsole::isValidInstance(a.instance))
+                return usage(QStringLiteral("'%1' is not a valid instance name (letters, digits and _, "
+                                            "not starting with a digit)").arg(a.instance));
+        } else if (arg == QLatin1String("--timeout") || arg.startsWith(QLatin1String("--timeout="))) {
+            QString t;
+            if (!value(QStringLiteral("--timeout"), &t))
+                return usage(QStringLiteral("--timeout needs a number of seconds"));
+            timeout = t;
+        } else if (arg.startsWith(u'-') && arg.size() > 1 && !arg[1].isDigit()) {
+            return usage(QStringLiteral("unknown option '%1'").arg(arg));
+        } else {
+            words << arg;
+        }
+    }
+    if (help) {
+        a.kind = Kind::Help;
+        return {a, {}};
+    }
+    if (version) {
+        a.kind = Kind::Version;
+        return {a, {}};
+    }
+    if (words.isEmpty())
+        return usage(QStringLiteral("a command is needed"));
+
+    const QString& word = words[0];
+    if (timeout && word != QLatin1String("wait-stop"))
+        return usage(QStringLiteral("--timeout goes with wait-stop only"));
+    if (a.json && word != QLatin1String("state") && word != QLatin1String("watch"))
+        return usage(QStringLiteral("--json goes with state and watch only"));
+    if (word == QLatin1String("state") || word == QLatin1String("watch")) {
+        if (words.size() != 1)
+            return usage(QStringLiteral("%1: takes no arguments, but got '%2'").arg(word, words.mid(1).join(u' ')));
+        a.kind = word == QLatin1String("state") ? Kind::State : Kind::Watch;
+        return {a, {}};
+    }
+    if (word == QLatin1String("wait-stop")) {
+        bool ok = false;
+        const int n = words.size() == 2 ? words[1].toInt(&ok) : 0;
+        if (!ok || n < 1 || n > 301)
+            return usage(QStringLiteral("wait-stop: expected 'wait-stop N [--timeout S]' with a stop number 1 to 301"));
+        a.kind = Kind::WaitStop;
+        a.stop = n;
+        if (timeout) {
+            const double s = timeout->toDouble(&ok);
+            if (!ok || !(s >= 0) || s > 86400 * 7)
+                return usage(QStringLiteral("--timeout: '%1' is not a number of seconds").arg(*timeout));
+            a.timeoutSeconds = s;
+        }
+        return {a, {}};
+    }
+    if (word == QLatin1String("end"))
+        return usage(QStringLiteral("'end' ends a recording script; there is nothing to send to the simulator"));
+    ConsoleCommand::Parsed p = ConsoleCommand::parse(words);
+    if (!p.command && p.error.startsWith(QLatin1String("unknown command")))
+        return usage(QStringLiteral("unknown command '%1' (see fd-ctl --help)").arg(word));
+    if (!p.command)
+        return usage(p.error);
+    a.kind = Kind::Console;
+    a.command = p.command;
+    return {a, {}};
+}

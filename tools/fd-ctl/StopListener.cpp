@@ -1,0 +1,7 @@
+#include "StopListener.h"
+
+void StopListener::stopChanged(int number, const QString& name)
+{
+    if (onStop)
+        onStop(number, name);
+}
