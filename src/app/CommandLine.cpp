@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "remote/RemoteConsole.h"
+#include "remote/RemoteName.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
     }
     if (parser_.isSet(instance_)) {
         values_.instance = parser_.value(instance_);
-        if (values_.instance.isEmpty() || !RemoteConsole::isValidInstance(values_.instance))
+        if (values_.instance.isEmpty() || !RemoteName::isValidInstance(values_.instance))
             return usageError(QStringLiteral("--instance: '%1' is not a valid name (letters, digits and _, "
                                              "not starting with a digit)").arg(values_.instance));
     }

@@ -8,6 +8,7 @@
 #include "console/ConsoleState.h"
 #include "console/InputGate.h"
 #include "console/frmCtl.h"
+#include "remote/RemoteName.h"
 
 namespace {
 
@@ -27,23 +28,6 @@ RemoteConsole::RemoteConsole(frmCtl& console, QObject* parent)
     connect(&console.gate(), &InputGate::closedChanged, this, &RemoteConsole::Busy);
 }
 
-QString RemoteConsole::serviceName(const QString& instance)
-{
-    return instance.isEmpty() ? QStringLiteral("jp.fd630.Simulator") : QStringLiteral("jp.fd630.Simulator.") + instance;
-}
-
-bool RemoteConsole::isValidInstance(const QString& instance)
-{
-    if (instance.isEmpty())
-        return true;
-    if (instance.size() > 200 || instance[0].isDigit())
-        return false;
-    for (QChar c : instance)
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'))
-            return false;
-    return true;
-}
-
 bool RemoteConsole::registerOn(const QString& instance, QString* error)
 {
     return registerOn(QDBusConnection::sessionBus(), instance, error);
@@ -56,11 +40,11 @@ bool RemoteConsole::registerOn(QDBusConnection bus, const QString& instance, QSt
             *error = std::move(text);
         return false;
     };
-    if (!isValidInstance(instance))
+    if (!RemoteName::isValidInstance(instance))
         return fail(QStringLiteral("'%1' is not a valid instance name (letters, digits and _)").arg(instance));
     if (!bus.isConnected())
         return fail(QStringLiteral("no D-Bus session bus (%1)").arg(bus.lastError().message()));
-    const QString service = serviceName(instance);
+    const QString service = RemoteName::service(instance);
     if (!bus.registerObject(QLatin1String(kObjectPath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
         return fail(QStringLiteral("cannot register %1 on the session bus").arg(QLatin1String(kObjectPath)));

@@ -23,12 +23,6 @@ public:
 
     explicit RemoteConsole(frmCtl& console, QObject* parent = nullptr);
 
-    // jp.fd630.Simulator, or jp.fd630.Simulator.NAME for an instance name.
-    static QString serviceName(const QString& instance);
-    // A valid instance name is one D-Bus name element: letters, digits, "_", not
-    // starting with a digit. Empty: the default instance.
-    static bool isValidInstance(const QString& instance);
-
     // Registers the object and the service on `bus`. False with the reason when
     // the bus is missing or the name is taken.
     bool registerOn(const QString& instance, QString* error);

@@ -1,6 +1,7 @@
 #include "CtlArguments.h"
 
 #include "remote/RemoteConsole.h"
+#include "remote/RemoteName.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ CtlArguments::Parsed CtlArguments::parse(const QStringList& arguments)
         } else if (arg == QLatin1String("--instance") || arg.startsWith(QLatin1String("--instance="))) {
             if (!value(QStringLiteral("--instance"), &a.instance))
                 return usage(QStringLiteral("--instance needs a name"));
-            if (a.instance.isEmpty() || !RemoteConsole::isValidInstance(a.instance))
+            if (a.instance.isEmpty() || !RemoteName::isValidInstance(a.instance))
                 return usage(QStringLiteral("'%1' is not a valid instance name (letters, digits and _, "
                                             "not starting with a digit)").arg(a.instance));
         } else if (arg == QLatin1String("--timeout") || arg.startsWith(QLatin1String("--timeout="))) {

@@ -16,6 +16,7 @@
 #include "CtlArguments.h"
 #include "StopListener.h"
 #include "remote/RemoteConsole.h"
+#include "remote/RemoteName.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ int main(int argc, char* argv[])
     default:
         break;
     }
-    Client client(QDBusConnection::sessionBus(), RemoteConsole::serviceName(a.instance));
+    Client client(QDBusConnection::sessionBus(), RemoteName::service(a.instance));
     if (!client.reachable())
         return kFailed;
     switch (a.kind) {
