@@ -54,6 +54,7 @@ struct MediaEncoder::Impl {
     CodecPtr video;
     AVStream* videoStream = nullptr;
     FramePtr videoFrame;
+    FramePtr sourceFrame;   // padded, as the converter may read past a line's end
     SwsContext* sws = nullptr;
     std::int64_t nextVideoPts = 0;
 
@@ -172,6 +173,13 @@ struct MediaEncoder::Impl {
                                  SWS_POINT, nullptr, nullptr, nullptr);
             if (!sws)
                 return QStringLiteral("no colour conversion to the video's format");
+            sourceFrame.reset(av_frame_alloc());
+            sourceFrame->format = AV_PIX_FMT_BGRA;
+            sourceFrame->width = v->width;
+            sourceFrame->height = v->height;
+            r = av_frame_get_buffer(sourceFrame.get(), 64);
+            if (r < 0)
+                return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
         }
         if (c == Container::Gif && !settings.palette.isEmpty())
             palette = GifPalette(settings.palette);
@@ -358,9 +366,11 @@ bool MediaEncoder::addFrame(const QImage& frame)
     switch (d->settings.container) {
     case Container::WebM:
     case Container::Mp4: {
-        const std::uint8_t* src[1] = {image.constBits()};
-        const int stride[1] = {int(image.bytesPerLine())};
-        sws_scale(d->sws, src, stride, 0, h, f->data, f->linesize);
+        AVFrame* src = d->sourceFrame.get();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(src->data[0] + std::ptrdiff_t(y) * src->linesize[0], image.constScanLine(y),
+                        std::size_t(w) * 4);
+        sws_scale(d->sws, src->data, src->linesize, 0, h, f->data, f->linesize);
         break;
     }
     case Container::Gif:

@@ -9,54 +9,10 @@
 #include "record/GifPalette.h"
 #include "record/MediaEncoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "MediaProbe.h"
+
 
 namespace {
-
-struct Probe {
-    bool opened = false;
-    double seconds = 0;
-    int width = 0, height = 0;
-    AVRational rate{0, 1};
-    bool audio = false;
-    int audioRate = 0;
-    std::int64_t videoFrames = 0;
-};
-
-Probe probe(const QString& path)
-{
-    Probe p;
-    AVFormatContext* f = nullptr;
-    if (avformat_open_input(&f, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
-        return p;
-    p.opened = avformat_find_stream_info(f, nullptr) >= 0;
-    p.seconds = f->duration > 0 ? double(f->duration) / AV_TIME_BASE : 0;
-    int videoIndex = -1;
-    for (unsigned i = 0; i < f->nb_streams; ++i) {
-        const AVCodecParameters* c = f->streams[i]->codecpar;
-        if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
-            videoIndex = int(i);
-            p.width = c->width;
-            p.height = c->height;
-            p.rate = f->streams[i]->r_frame_rate;
-        } else if (c->codec_type == AVMEDIA_TYPE_AUDIO) {
-            p.audio = true;
-            p.audioRate = c->sample_rate;
-        }
-    }
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(f, packet) >= 0) {
-        if (packet->stream_index == videoIndex)
-            ++p.videoFrames;
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&f);
-    return p;
-}
 
 // Two seconds: a moving bar, and a tone in the second half.
 bool encodeSample(MediaEncoder::Container container, const QString& path, QSize size, int fps, QString* error)

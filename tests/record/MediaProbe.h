@@ -1,0 +1,132 @@
+#pragma once
+// Reads a written video back with libavformat/libavcodec: its streams, one
+// picture at a time and the loudness of its sound.
+#include <QImage>
+#include <QString>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+struct Probe {
+    bool opened = false;
+    double seconds = 0;
+    int width = 0, height = 0;
+    AVRational rate{0, 1};
+    bool audio = false;
+    int audioRate = 0;
+    std::int64_t videoFrames = 0;
+};
+
+inline Probe probe(const QString& path)
+{
+    Probe p;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return p;
+    p.opened = avformat_find_stream_info(f, nullptr) >= 0;
+    p.seconds = f->duration > 0 ? double(f->duration) / AV_TIME_BASE : 0;
+    int videoIndex = -1;
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVCodecParameters* c = f->streams[i]->codecpar;
+        if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
+            videoIndex = int(i);
+            p.width = c->width;
+            p.height = c->height;
+            p.rate = f->streams[i]->r_frame_rate;
+        } else if (c->codec_type == AVMEDIA_TYPE_AUDIO) {
+            p.audio = true;
+            p.audioRate = c->sample_rate;
+        }
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(f, packet) >= 0) {
+        if (packet->stream_index == videoIndex)
+            ++p.videoFrames;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&f);
+    return p;
+}
+
+// Every decoded picture (as RGB) and the sound's peak level in each tenth of a second.
+struct Decoded {
+    std::vector<QImage> frames;
+    std::vector<float> peakPerTenth;
+};
+
+inline Decoded decodeAll(const QString& path)
+{
+    Decoded out;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return out;
+    avformat_find_stream_info(f, nullptr);
+    std::vector<AVCodecContext*> codecs(f->nb_streams, nullptr);
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVCodecParameters* par = f->streams[i]->codecpar;
+        const AVCodec* dec = avcodec_find_decoder(par->codec_id);
+        if (!dec)
+            continue;
+        codecs[i] = avcodec_alloc_context3(dec);
+        avcodec_parameters_to_context(codecs[i], par);
+        avcodec_open2(codecs[i], dec, nullptr);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::int64_t samples = 0;
+    auto take = [&](AVCodecContext* c) {
+        while (avcodec_receive_frame(c, frame) >= 0) {
+            if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
+                // Into a padded buffer: the converter may write past a line's end.
+                AVFrame* rgb = av_frame_alloc();
+                rgb->format = AV_PIX_FMT_BGRA;
+                rgb->width = frame->width;
+                rgb->height = frame->height;
+                av_frame_get_buffer(rgb, 64);
+                SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
+                                                 frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                                                 nullptr, nullptr);
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, rgb->data, rgb->linesize);
+                sws_freeContext(sws);
+                QImage image(frame->width, frame->height, QImage::Format_RGB32);
+                for (int y = 0; y < frame->height; ++y)
+                    std::memcpy(image.scanLine(y), rgb->data[0] + std::ptrdiff_t(y) * rgb->linesize[0],
+                                std::size_t(frame->width) * 4);
+                av_frame_free(&rgb);
+                out.frames.push_back(image);
+            } else if (c->codec_type == AVMEDIA_TYPE_AUDIO && frame->format == AV_SAMPLE_FMT_FLTP) {
+                for (int i = 0; i < frame->nb_samples; ++i, ++samples) {
+                    const std::size_t tenth = std::size_t(samples / (c->sample_rate / 10));
+                    if (out.peakPerTenth.size() <= tenth)
+                        out.peakPerTenth.resize(tenth + 1, 0.0f);
+                    for (int ch = 0; ch < c->ch_layout.nb_channels; ++ch)
+                        out.peakPerTenth[tenth] = std::max(out.peakPerTenth[tenth],
+                                                           std::fabs(reinterpret_cast<float*>(frame->data[ch])[i]));
+                }
+            }
+        }
+    };
+    while (av_read_frame(f, packet) >= 0) {
+        AVCodecContext* c = codecs[std::size_t(packet->stream_index)];
+        if (c && avcodec_send_packet(c, packet) >= 0)
+            take(c);
+        av_packet_unref(packet);
+    }
+    for (AVCodecContext* c : codecs)
+        if (c) {
+            avcodec_send_packet(c, nullptr);
+            take(c);
+            avcodec_free_context(&c);
+        }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&f);
+    return out;
+}
