@@ -70,6 +70,7 @@ void mdlM_Tape::TapeLoad(const QString& folder, const QString& route)
     if (speechBarredByOs())
         return;
     count_ = 0;
+    readings_ = SpeechReadings::load(folder);
     const TapeCsvResult result = TapeCsvReader::readFile(folder + route + QStringLiteral("tp.csv"));
     if (result.status == TapeCsvResult::Status::ReadError || result.status == TapeCsvResult::Status::NoLines
         || result.status == TapeCsvResult::Status::TooLarge) {
@@ -168,7 +169,7 @@ void mdlM_Tape::TapeSpeak(std::int32_t index)
     if (!engine_ || !entry)
         return;
     engine_->stop();
-    engine_->speak(entry->Text);
+    engine_->speak(readings_.apply(entry->Text));
     if (engine_->query())
         engine_->stop();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sound/SpeechEngine.h"
+#include "sound/SpeechReadings.h"
 #include "sound/TapeItem.h"
 
 class SettingsStore;
@@ -44,7 +45,8 @@ public:
     ~mdlM_Tape();
 
     void TapeInit();
-    void TapeLoad(const QString& folder, const QString& route);  // folder with its trailing "/"
+    // folder with its trailing "/"; its readings.csv, when there, changes what is spoken.
+    void TapeLoad(const QString& folder, const QString& route);
     // done is called after the speak request (after a synchronous sound ends).
     void TapeForward(std::function<void()> done);
     void TapeRewind(std::function<void()> done);
@@ -69,6 +71,7 @@ private:
     std::function<std::unique_ptr<SpeechEngine>()> engineFactory_;
     std::unique_ptr<SpeechEngine> engine_;
     std::vector<TapeItem> items_;  // entry n at items_[n - 1]
+    SpeechReadings readings_;      // the announcement folder's readings.csv, for speech only
     std::int32_t count_ = 0;
     std::int32_t current_ = 0;
     bool speechAvailable_ = false;

@@ -343,3 +343,23 @@ TEST(FileExists, OnlyFilesCount)
     EXPECT_FALSE(FileExists(dir.filePath(u"b.bmp"_s)));
     EXPECT_FALSE(FileExists(QString()));
 }
+
+TEST_F(TapeTest, ReadingsOfTheFolderChangeOnlyWhatIsSpoken)
+{
+    tape.TapeInit();
+    writeRoute(u"12"_s, u"次は、正門前ロータリーです。,1,0\r\n正門です。,0,0\r\n"_s);
+    ASSERT_TRUE(soundtest::writeBytes(folder + u"readings.csv"_s,
+                                      u"正門,せいもん\n正門前ロータリー,せいもんまえろーたりー\n"_s.toUtf8()));
+    tape.TapeLoad(folder, u"12"_s);
+    forward();
+    forward();
+    EXPECT_EQ(spoken(), (QStringList{u"次は、せいもんまえろーたりーです。"_s, u"せいもんです。"_s}));
+    EXPECT_EQ(tape.TapeStepFlag(1), 1);
+
+    // Another folder without readings speaks the texts as written.
+    QTemporaryDir other;
+    ASSERT_TRUE(soundtest::writeBytes(other.filePath(u"12tp.csv"_s), Cp932::encode(u"正門です。,0,0\r\n"_s)));
+    tape.TapeLoad(other.path() + u"/"_s, u"12"_s);
+    forward();
+    EXPECT_EQ(spoken().last(), u"正門です。"_s);
+}
