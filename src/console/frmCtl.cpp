@@ -1,4 +1,5 @@
 #include "console/frmCtl.h"
+#include "console/ConsoleKeys.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -72,6 +73,7 @@ frmCtl::frmCtl(Form1& panel, DataIo& data, const SettingsStore& settings, mdlSnd
     buildEntryFrames();
     buildRightSide();
     buildPreviewArea();
+    new ConsoleKeys(*this);
 }
 
 frmCtl::~frmCtl() = default;
