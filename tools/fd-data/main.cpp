@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/FareTable.h"
+#include "core/Hy3Check.h"
 #include "core/Hy3File.h"
 #include "settings/IniFile.h"
 #include "settings/IniSnapshot.h"
@@ -181,33 +182,6 @@ bool readHy3(const QString& path, Hy3Contents& contents, qint64* trailingBytes =
     return true;
 }
 
-QString truncationText(const Hy3Contents& c)
-{
-    if (c.count == 0)
-        return QStringLiteral("the file ends inside the stop count (one byte only)");
-    return QStringLiteral("the file ends inside stop %1 of %2 (complete stops: %3); the rest read as empty names "
-                          "and zero values")
-        .arg(c.completeRecords + 1)
-        .arg(c.count)
-        .arg(c.completeRecords);
-}
-
-QString hexBytes(const QByteArray& raw)
-{
-    constexpr int kShown = 24;
-    QString hex = QString::fromLatin1(raw.left(kShown).toHex(' ').toUpper());
-    if (raw.size() > kShown)
-        hex += QStringLiteral(" ...");
-    return hex;
-}
-
-QString uncleanNameText(int stop, const QByteArray& raw, const QString& decoded)
-{
-    return QStringLiteral("stop %1: the name bytes %2 do not convert cleanly from Shift_JIS (read as \"%3\")")
-        .arg(stop)
-        .arg(hexBytes(raw), decoded);
-}
-
 int runDump(const QStringList& rest)
 {
     const Parsed p = parseArgs(QStringLiteral("dump"), rest, false);
@@ -229,14 +203,14 @@ int runDump(const QStringList& rest)
         ++problems;
     }
     if (contents.truncated) {
-        err(QStringLiteral("%1: %2").arg(path, truncationText(contents)));
+        err(QStringLiteral("%1: %2").arg(path, Hy3Check::truncationText(contents)));
         ++problems;
     }
     for (int i = 0; i < contents.completeRecords; ++i) {
         const QByteArray& raw = contents.rawNames[std::size_t(i)];
         if (!Hy3File::nameRoundTrips(raw)) {
             err(QStringLiteral("%1: %2; building the CSV again writes other bytes")
-                    .arg(path, uncleanNameText(i + 1, raw, contents.records[std::size_t(i)].Chimei)));
+                    .arg(path, Hy3Check::uncleanNameText(i + 1, raw, contents.records[std::size_t(i)].Chimei)));
             ++problems;
         }
     }
@@ -314,23 +288,8 @@ int runCheck(const QStringList& rest)
     if (!readHy3(path, contents, &trailing))
         return kUsage;
 
-    QStringList problems;
+    QStringList problems = Hy3Check::problems(contents);
     const int n = contents.count;
-    if (contents.truncated)
-        problems << truncationText(contents);
-    if (n == 0)
-        problems << QStringLiteral("the stop count is 0: the simulator reports that the route has no data");
-    else if (n < 0)
-        problems << QStringLiteral("the stop count is negative (%1): the simulator rejects every start section").arg(n);
-    else if (n > FareTable::kRows)
-        problems << QStringLiteral("%1 stops: more than %2, the simulator rejects the file").arg(n).arg(FareTable::kRows);
-    else if (n == 1)
-        problems << QStringLiteral("only one stop: no start section can be entered (a route of N stops accepts 1 to N-1)");
-    for (int i = 0; i < contents.completeRecords; ++i) {
-        const QByteArray& raw = contents.rawNames[std::size_t(i)];
-        if (!Hy3File::nameRoundTrips(raw))
-            problems << uncleanNameText(i + 1, raw, contents.records[std::size_t(i)].Chimei);
-    }
     problems << NameSplitCheck::warnings(contents);
 
     for (const QString& problem : problems)

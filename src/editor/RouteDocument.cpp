@@ -1,0 +1,552 @@
+#include "editor/RouteDocument.h"
+
+#include <QBuffer>
+#include <QUndoCommand>
+#include <algorithm>
+#include <limits>
+
+#include "core/Cp932.h"
+#include "core/Hy3Check.h"
+#include "core/Hy3File.h"
+#include "core/NamePieces.h"
+#include "editor/DotFaceCoverage.h"
+#include "editor/FareChart.h"
+
+namespace {
+
+class StopsCommand final : public QUndoCommand {
+public:
+    StopsCommand(RouteDocument& doc, std::vector<StopRecord> before, std::vector<StopRecord> after,
+                 const QString& text)
+        : QUndoCommand(text), doc_(doc), before_(std::move(before)), after_(std::move(after))
+    {
+    }
+    void undo() override { doc_.applyStops(before_); }
+    void redo() override { doc_.applyStops(after_); }
+
+private:
+    RouteDocument& doc_;
+    std::vector<StopRecord> before_;
+    std::vector<StopRecord> after_;
+};
+
+// Changes inside existing rows: only those rows are kept, before and after.
+class RowsCommand final : public QUndoCommand {
+public:
+    using Rows = std::vector<std::pair<int, StopRecord>>;
+    RowsCommand(RouteDocument& doc, Rows before, Rows after, int left, int right, const QString& text)
+        : QUndoCommand(text), doc_(doc), before_(std::move(before)), after_(std::move(after)), left_(left), right_(right)
+    {
+    }
+    void undo() override { doc_.applyRows(before_, left_, right_); }
+    void redo() override { doc_.applyRows(after_, left_, right_); }
+
+private:
+    RouteDocument& doc_;
+    Rows before_;
+    Rows after_;
+    int left_;
+    int right_;
+};
+
+class TapeCommand final : public QUndoCommand {
+public:
+    TapeCommand(RouteDocument& doc, std::vector<TapeItem> before, std::vector<TapeItem> after, const QString& text)
+        : QUndoCommand(text), doc_(doc), before_(std::move(before)), after_(std::move(after))
+    {
+    }
+    void undo() override { doc_.applyTape(before_); }
+    void redo() override { doc_.applyTape(after_); }
+
+private:
+    RouteDocument& doc_;
+    std::vector<TapeItem> before_;
+    std::vector<TapeItem> after_;
+};
+
+bool sameItem(const TapeItem& a, const TapeItem& b)
+{
+    return a.Text == b.Text && a.StepFlag == b.StepFlag && a.SoundFlag == b.SoundFlag;
+}
+
+QString columnCaption(int column)
+{
+    if (column == RouteDocument::kNameColumn)
+        return QStringLiteral("停名");
+    if (column == RouteDocument::kTicketColumn)
+        return QStringLiteral("整理券番号");
+    return QStringLiteral("データ%1").arg(column - RouteDocument::kFirstDataColumn + 1);
+}
+
+void setField(StopRecord& rec, int column, const QString& name, std::int16_t value)
+{
+    if (column == RouteDocument::kNameColumn)
+        rec.Chimei = name;
+    else if (column == RouteDocument::kTicketColumn)
+        rec.SeiriNum = value;
+    else
+        rec.Data[std::size_t(column - RouteDocument::kFirstDataColumn + 1)] = value;
+}
+
+} // namespace
+
+RouteDocument::RouteDocument(QObject* parent) : QObject(parent) {}
+
+RouteDocument::~RouteDocument()
+{
+    // The commands point back here; drop them before the members they use.
+    fareUndo_.clear();
+    tapeUndo_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Hy3Contents contents;
+    contents.keepRawNames = true;
+    QString error;
+    const bool ok = Hy3File::read(buffer, contents, kMaxStops, &error);
+    QStringList found = Hy3Check::problems(contents);
+    if (!ok)
+        found.prepend(error);
+    if (problems)
+        *problems = found;
+    fareUndo_.clear();
+    stops_ = std::move(contents.records);
+    fareOriginal_ = bytes;
+    fareFromFile_ = true;
+    Q_EMIT stopsReset();
+    return ok;
+}
+
+bool RouteDocument::fareBytes(QByteArray& out, QString* error) const
+{
+    if (fareFromFile_ && fareUndo_.isClean()) {
+        out = fareOriginal_;
+        return true;
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!Hy3File::write(buffer, stops_, error))
+        return false;
+    out = buffer.data();
+    return true;
+}
+
+void RouteDocument::markFareSaved(const QByteArray& written)
+{
+    fareOriginal_ = written;
+    fareFromFile_ = true;
+    fareUndo_.setClean();
+}
+
+void RouteDocument::setAnnouncements(const std::vector<TapeItem>& items, const QByteArray& original)
+{
+    tapeUndo_.clear();
+    tape_ = items;
+    tapeOriginal_ = original;
+    tapeFromFile_ = !original.isEmpty();
+    Q_EMIT announcementsReset();
+}
+
+bool RouteDocument::tapeBytes(QByteArray& out, QString* error) const
+{
+    if (tapeFromFile_ && tapeUndo_.isClean()) {
+        out = tapeOriginal_;
+        return true;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < tape_.size(); ++i) {
+        const TapeItem& item = tape_[i];
+        const QStringList bad = Cp932::unencodable(item.Text);
+        if (!bad.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("放送 %1: Shift_JIS にない文字があります: %2").arg(i + 1).arg(bad.join(u' '));
+            return false;
+        }
+        if (item.Text.contains(u'"') || item.Text.contains(u'\r') || item.Text.contains(u'\n')) {
+            if (error)
+                *error = QStringLiteral("放送 %1: 文に半角の \" と改行は使えません").arg(i + 1);
+            return false;
+        }
+        out += '"' + Cp932::encode(item.Text) + "\"," + QByteArray::number(item.StepFlag) + ','
+             + QByteArray::number(item.SoundFlag) + "\r\n";
+    }
+    return true;
+}
+
+void RouteDocument::markTapeSaved(const QByteArray& written)
+{
+    tapeOriginal_ = written;
+    tapeFromFile_ = true;
+    tapeUndo_.setClean();
+}
+
+void RouteDocument::setAnnouncement(int index, const TapeItem& item)
+{
+    if (index < 0 || index >= int(tape_.size()) || sameItem(tape_[std::size_t(index)], item))
+        return;
+    std::vector<TapeItem> after = tape_;
+    after[std::size_t(index)] = item;
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の変更")));
+}
+
+void RouteDocument::insertAnnouncement(int index, const TapeItem& item)
+{
+    index = std::clamp(index, 0, int(tape_.size()));
+    std::vector<TapeItem> after = tape_;
+    after.insert(after.begin() + index, item);
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の挿入")));
+}
+
+void RouteDocument::removeAnnouncement(int index)
+{
+    if (index < 0 || index >= int(tape_.size()))
+        return;
+    std::vector<TapeItem> after = tape_;
+    after.erase(after.begin() + index);
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の削除")));
+}
+
+void RouteDocument::moveAnnouncement(int index, int delta)
+{
+    const int to = index + delta;
+    if (index < 0 || index >= int(tape_.size()) || to < 0 || to >= int(tape_.size()) || delta == 0)
+        return;
+    std::vector<TapeItem> after = tape_;
+    std::swap(after[std::size_t(index)], after[std::size_t(to)]);
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の移動")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+QString RouteDocument::cellText(int row, int column) const
+{
+    const StopRecord& rec = stops_[std::size_t(row)];
+    if (column == kNameColumn)
+        return rec.Chimei;
+    if (column == kTicketColumn)
+        return QString::number(rec.SeiriNum);
+    return QString::number(rec.Data[std::size_t(column - kFirstDataColumn + 1)]);
+}
+
+bool RouteDocument::parseCell(int column, const QString& text, QString& name, std::int16_t& value, QString* error)
+{
+    if (column == kNameColumn) {
+        name = text;
+        return true;
+    }
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok || v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
+        if (error)
+            *error = QStringLiteral("%1: 「%2」は -32768 から 32767 までの整数ではありません").arg(columnCaption(column), t);
+        return false;
+    }
+    value = std::int16_t(v);
+    return true;
+}
+
+bool RouteDocument::setCell(int row, int column, const QString& text, QString* error)
+{
+    if (row < 0 || row >= stopCount() || column < 0 || column >= kColumnCount)
+        return false;
+    QString name;
+    std::int16_t value = 0;
+    if (!parseCell(column, text, name, value, error))
+        return false;
+    StopRecord after = stops_[std::size_t(row)];
+    setField(after, column, name, value);
+    if (after == stops_[std::size_t(row)])
+        return true;
+    fareUndo_.push(new RowsCommand(*this, {{row, stops_[std::size_t(row)]}}, {{row, after}}, column, column,
+                                   QStringLiteral("%1 の %2").arg(row + 1).arg(columnCaption(column))));
+    return true;
+}
+
+bool RouteDocument::pasteBlock(int row, int column, const QString& tsv, QString* error)
+{
+    QString text = tsv;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    const QStringList lines = text.split(u'\n');
+    if (row < 0 || column < 0 || column >= kColumnCount || lines.isEmpty())
+        return false;
+    const int needed = row + int(lines.size());
+    if (needed > kMaxStops) {
+        if (error)
+            *error = QStringLiteral("貼り付けると %1 停留所を超えます").arg(kMaxStops);
+        return false;
+    }
+    std::vector<StopRecord> after(stops_.begin(), stops_.end());
+    if (int(after.size()) < needed)
+        after.resize(std::size_t(needed));
+    int right = column;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList cells = lines.at(i).split(u'\t');
+        for (int j = 0; j < cells.size(); ++j) {
+            const int c = column + j;
+            if (c >= kColumnCount) {
+                if (error)
+                    *error = QStringLiteral("貼り付ける列が %1 列を超えます").arg(kColumnCount);
+                return false;
+            }
+            QString name;
+            std::int16_t value = 0;
+            QString why;
+            if (!parseCell(c, cells.at(j), name, value, &why)) {
+                if (error)
+                    *error = QStringLiteral("停留所 %1, %2").arg(row + i + 1).arg(why);
+                return false;
+            }
+            setField(after[std::size_t(row + i)], c, name, value);
+            right = std::max(right, c);
+        }
+    }
+    if (int(after.size()) > stopCount()) {
+        pushStops(std::move(after), QStringLiteral("貼り付け"));
+        return true;
+    }
+    RowsCommand::Rows before;
+    RowsCommand::Rows changed;
+    for (int r = row; r < needed; ++r) {
+        before.emplace_back(r, stops_[std::size_t(r)]);
+        changed.emplace_back(r, std::move(after[std::size_t(r)]));
+    }
+    fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(changed), column, right,
+                                   QStringLiteral("貼り付け")));
+    return true;
+}
+
+QString RouteDocument::copyBlock(int top, int left, int bottom, int right) const
+{
+    QString out;
+    for (int r = std::max(0, top); r <= bottom && r < stopCount(); ++r) {
+        QStringList cells;
+        for (int c = std::max(0, left); c <= right && c < kColumnCount; ++c)
+            cells << cellText(r, c);
+        out += cells.join(u'\t') + u'\n';
+    }
+    return out;
+}
+
+void RouteDocument::fillDown(int top, int left, int bottom, int right)
+{
+    if (top < 0 || bottom >= stopCount() || bottom <= top)
+        return;
+    RowsCommand::Rows before;
+    RowsCommand::Rows after;
+    for (int r = top + 1; r <= bottom; ++r) {
+        StopRecord rec = stops_[std::size_t(r)];
+        for (int c = left; c <= right; ++c) {
+            QString name;
+            std::int16_t value = 0;
+            parseCell(c, cellText(top, c), name, value, nullptr);
+            setField(rec, c, name, value);
+        }
+        before.emplace_back(r, stops_[std::size_t(r)]);
+        after.emplace_back(r, std::move(rec));
+    }
+    fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(after), left, right, QStringLiteral("下へコピー")));
+}
+
+void RouteDocument::fillRight(int top, int left, int bottom, int right)
+{
+    if (top < 0 || bottom >= stopCount() || right <= left)
+        return;
+    RowsCommand::Rows before;
+    RowsCommand::Rows after;
+    for (int r = top; r <= bottom; ++r) {
+        StopRecord rec = stops_[std::size_t(r)];
+        const QString source = cellText(r, left);
+        for (int c = left + 1; c <= right; ++c) {
+            QString name;
+            std::int16_t value = 0;
+            // A name copied into a number column reads as 0 there only if it is a number.
+            if (parseCell(c, source, name, value, nullptr))
+                setField(rec, c, name, value);
+        }
+        before.emplace_back(r, stops_[std::size_t(r)]);
+        after.emplace_back(r, std::move(rec));
+    }
+    fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(after), left, right, QStringLiteral("右へコピー")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stops
+
+void RouteDocument::pushStops(std::vector<StopRecord> after, const QString& what)
+{
+    fareUndo_.push(new StopsCommand(*this, stops_, std::move(after), what));
+}
+
+void RouteDocument::insertStops(int row, int count)
+{
+    row = std::clamp(row, 0, stopCount());
+    count = std::clamp(count, 0, kMaxStops - stopCount());
+    if (count == 0)
+        return;
+    std::vector<StopRecord> after = stops_;
+    after.insert(after.begin() + row, std::size_t(count), StopRecord{});
+    pushStops(std::move(after), QStringLiteral("停留所の挿入"));
+}
+
+void RouteDocument::removeStops(int row, int count)
+{
+    if (row < 0 || row >= stopCount() || count <= 0)
+        return;
+    count = std::min(count, stopCount() - row);
+    std::vector<StopRecord> after = stops_;
+    after.erase(after.begin() + row, after.begin() + row + count);
+    pushStops(std::move(after), QStringLiteral("停留所の削除"));
+}
+
+void RouteDocument::duplicateStops(int row, int count)
+{
+    if (row < 0 || row >= stopCount() || count <= 0)
+        return;
+    count = std::min({count, stopCount() - row, kMaxStops - stopCount()});
+    if (count <= 0)
+        return;
+    std::vector<StopRecord> after = stops_;
+    std::vector<StopRecord> copies(stops_.begin() + row, stops_.begin() + row + count);
+    after.insert(after.begin() + row + count, copies.begin(), copies.end());
+    pushStops(std::move(after), QStringLiteral("停留所の複製"));
+}
+
+bool RouteDocument::moveStops(int row, int count, int delta)
+{
+    if (row < 0 || count <= 0 || row + count > stopCount() || delta == 0)
+        return false;
+    if (row + delta < 0 || row + count + delta > stopCount())
+        return false;
+    std::vector<StopRecord> after = stops_;
+    auto first = after.begin() + row;
+    if (delta < 0)
+        std::rotate(first + delta, first, first + count);
+    else
+        std::rotate(first, first + count, first + count + delta);
+    pushStops(std::move(after), QStringLiteral("停留所の移動"));
+    return true;
+}
+
+void RouteDocument::applyChart(const FareChart& chart, const QString& what)
+{
+    std::vector<StopRecord> after = stops_;
+    chart.writeInto(after);
+    if (after != stops_)
+        pushStops(std::move(after), what);
+}
+
+void RouteDocument::replaceStops(const std::vector<StopRecord>& stops, const QString& what)
+{
+    if (stops != stops_)
+        pushStops(stops, what);
+}
+
+int RouteDocument::findStop(const QString& text, int from) const
+{
+    const int n = stopCount();
+    if (n == 0 || text.isEmpty())
+        return -1;
+    from = std::clamp(from, 0, n - 1);
+    for (int i = 0; i < n; ++i) {
+        const int r = (from + i) % n;
+        if (stops_[std::size_t(r)].Chimei.contains(text, Qt::CaseInsensitive))
+            return r;
+    }
+    return -1;
+}
+
+void RouteDocument::applyStops(const std::vector<StopRecord>& stops)
+{
+    stops_ = stops;
+    Q_EMIT stopsReset();
+}
+
+void RouteDocument::applyRows(const std::vector<std::pair<int, StopRecord>>& rows, int left, int right)
+{
+    int top = std::numeric_limits<int>::max();
+    int bottom = -1;
+    for (const auto& [r, rec] : rows) {
+        stops_[std::size_t(r)] = rec;
+        top = std::min(top, r);
+        bottom = std::max(bottom, r);
+    }
+    if (bottom >= 0)
+        Q_EMIT cellsChanged(top, left, bottom, right);
+}
+
+void RouteDocument::applyTape(const std::vector<TapeItem>& items)
+{
+    tape_ = items;
+    Q_EMIT announcementsReset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+
+std::vector<RouteProblem> RouteDocument::stopProblems(int row) const
+{
+    std::vector<RouteProblem> found;
+    const QString& name = stops_[std::size_t(row)].Chimei;
+    const QStringList bad = Cp932::unencodable(name);
+    if (!bad.isEmpty()) {
+        found.push_back({RouteProblem::Level::Error, row, kNameColumn,
+                         QStringLiteral("停留所 %1: Shift_JIS にない文字があります: %2").arg(row + 1).arg(bad.join(u' '))});
+        return found;
+    }
+    const QStringList split = NamePieces::splitDoubleByteCharacters(name);
+    if (!split.isEmpty())
+        found.push_back({RouteProblem::Level::Warning, row, kNameColumn,
+                         QStringLiteral("停留所 %1: 表示器で2バイトずつ区切ると文字が割れます: %2")
+                             .arg(row + 1).arg(split.join(u' '))});
+    const QStringList missing = DotFaceCoverage::missing(name);
+    if (!missing.isEmpty())
+        found.push_back({RouteProblem::Level::Warning, row, kNameColumn,
+                         QStringLiteral("停留所 %1: 16ドットの書体にない文字があります: %2").arg(row + 1).arg(missing.join(u' '))});
+    return found;
+}
+
+std::vector<RouteProblem> RouteDocument::problems() const
+{
+    std::vector<RouteProblem> found;
+    const int n = stopCount();
+    if (n == 0)
+        found.push_back({RouteProblem::Level::Error, -1, -1,
+                         QStringLiteral("停留所がありません: シミュレータは「データの数が0」と表示します")});
+    else if (n > FareTable::kRows)
+        found.push_back({RouteProblem::Level::Error, -1, -1,
+                         QStringLiteral("停留所が %1 あります: シミュレータが読めるのは %2 までです").arg(n).arg(FareTable::kRows)});
+    else if (n == 1)
+        found.push_back({RouteProblem::Level::Error, -1, -1,
+                         QStringLiteral("停留所が1つだけです: 入力できる区間がありません")});
+    else
+        found.push_back({RouteProblem::Level::Note, -1, -1,
+                         QStringLiteral("入力できる区間: 1 から %1").arg(n - 1)});
+    for (int r = 0; r < n; ++r) {
+        std::vector<RouteProblem> p = stopProblems(r);
+        found.insert(found.end(), p.begin(), p.end());
+    }
+    return found;
+}
+
+bool RouteDocument::hasErrors() const
+{
+    for (const RouteProblem& p : problems())
+        if (p.level == RouteProblem::Level::Error)
+            return true;
+    return false;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// A route being edited: its stops (name, ticket number, data columns 1..150) in route order and
+// its announcements, every change an undoable command, and the checks the simulator's rules
+// imply. No widgets: the editor's window is a thin view over this.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUndoStack>
+#include <optional>
+#include <vector>
+
+#include "core/FareTable.h"
+#include "sound/TapeItem.h"
+
+class FareChart;
+
+struct RouteProblem {
+    enum class Level { Error, Warning, Note };
+    Level level = Level::Error;
+    int stop = -1;      // 0-based row, -1 for the whole route
+    int column = -1;    // RouteDocument column, -1 for the whole stop
+    QString text;
+};
+
+class RouteDocument : public QObject {
+    Q_OBJECT
+public:
+    // Table columns: the name, the ticket number, then data columns 1..150.
+    static constexpr int kNameColumn = 0;
+    static constexpr int kTicketColumn = 1;
+    static constexpr int kFirstDataColumn = 2;
+    static constexpr int kColumnCount = kFirstDataColumn + FareTable::kColumns;
+    // Far above what the simulator takes, so a damaged file still opens.
+    static constexpr int kMaxStops = 32767;
+
+    explicit RouteDocument(QObject* parent = nullptr);
+    ~RouteDocument() override;
+
+    // --- the fare file -----------------------------------------------------------------------
+    // Reads a .hy3 file's bytes; what could be read is taken, the problems are listed (as fd-data
+    // check words them). False only when nothing usable was there (an I/O error).
+    bool loadFare(const QByteArray& bytes, QStringList* problems = nullptr);
+    // The .hy3 bytes of the document: the bytes read when nothing has changed since.
+    // Fails when a name cannot be written (code page 932 cannot hold it).
+    bool fareBytes(QByteArray& out, QString* error = nullptr) const;
+    // The bytes just written are what the file holds now.
+    void markFareSaved(const QByteArray& written);
+    bool fareModified() const { return !fareUndo_.isClean(); }
+
+    // --- the announcements --------------------------------------------------------------------
+    void setAnnouncements(const std::vector<TapeItem>& items, const QByteArray& original);
+    const std::vector<TapeItem>& announcements() const { return tape_; }
+    // Code page 932, CR LF, the text always quoted; the bytes read when nothing has changed.
+    bool tapeBytes(QByteArray& out, QString* error = nullptr) const;
+    void markTapeSaved(const QByteArray& written);
+    bool tapeModified() const { return !tapeUndo_.isClean(); }
+    void setAnnouncement(int index, const TapeItem& item);
+    void insertAnnouncement(int index, const TapeItem& item);
+    void removeAnnouncement(int index);
+    void moveAnnouncement(int index, int delta);
+
+    // --- stops and cells ----------------------------------------------------------------------
+    int stopCount() const { return int(stops_.size()); }
+    const StopRecord& stop(int row) const { return stops_[std::size_t(row)]; }
+    const std::vector<StopRecord>& stops() const { return stops_; }
+
+    // The cell as the table shows it: the name, or the number as text.
+    QString cellText(int row, int column) const;
+    // Parses text for a cell: any text for the name, an integer -32768..32767 otherwise.
+    static bool parseCell(int column, const QString& text, QString& name, std::int16_t& value, QString* error);
+
+    // One cell; false (nothing changed) with a message when the text does not fit the column.
+    bool setCell(int row, int column, const QString& text, QString* error = nullptr);
+    // A block of tab-separated rows (as a spreadsheet copies them) from (row, column); missing
+    // stops are added at the end. All or nothing: the first bad cell is named in error.
+    bool pasteBlock(int row, int column, const QString& tsv, QString* error = nullptr);
+    QString copyBlock(int top, int left, int bottom, int right) const;
+    // Copies the first row (column) of the block into the others.
+    void fillDown(int top, int left, int bottom, int right);
+    void fillRight(int top, int left, int bottom, int right);
+
+    void insertStops(int row, int count);
+    void removeStops(int row, int count);
+    void duplicateStops(int row, int count);
+    // Moves stops row..row+count-1 by delta places; false when that leaves the route.
+    bool moveStops(int row, int count, int delta);
+    // Writes a fare chart into data columns 1..n of every stop.
+    void applyChart(const FareChart& chart, const QString& what);
+    // Replaces every stop (a new route from a chart or an import).
+    void replaceStops(const std::vector<StopRecord>& stops, const QString& what);
+
+    // The first stop at or after `from` whose name holds text (wrapping), or -1.
+    int findStop(const QString& text, int from = 0) const;
+
+    // --- checks -------------------------------------------------------------------------------
+    std::vector<RouteProblem> problems() const;
+    // Problems of one stop's cells (for marking them in the table).
+    std::vector<RouteProblem> stopProblems(int row) const;
+    // Errors that keep the simulator from using the file (or the file from being written).
+    bool hasErrors() const;
+
+    QUndoStack& fareUndo() { return fareUndo_; }
+    QUndoStack& tapeUndo() { return tapeUndo_; }
+
+    // For the undo commands.
+    void applyStops(const std::vector<StopRecord>& stops);
+    void applyRows(const std::vector<std::pair<int, StopRecord>>& rows, int left, int right);
+    void applyTape(const std::vector<TapeItem>& items);
+
+Q_SIGNALS:
+    // Rows top..bottom changed in columns left..right.
+    void cellsChanged(int top, int left, int bottom, int right);
+    // The stops were replaced (inserted, removed, moved).
+    void stopsReset();
+    void announcementsReset();
+
+private:
+    void pushStops(std::vector<StopRecord> after, const QString& what);
+
+    std::vector<StopRecord> stops_;
+    std::vector<TapeItem> tape_;
+    QByteArray fareOriginal_;   // the bytes read; written again while unchanged
+    bool fareFromFile_ = false;
+    QByteArray tapeOriginal_;
+    bool tapeFromFile_ = false;
+    QUndoStack fareUndo_;
+    QUndoStack tapeUndo_;
+};
