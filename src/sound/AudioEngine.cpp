@@ -16,87 +16,213 @@ const float kRelease = 1.0f - std::exp(-1.0f / (0.05f * float(AudioEngine::kSamp
 
 } // namespace
 
-AudioEngine::AudioEngine() : voices_(kVoiceCount) {}
+AudioEngine::AudioEngine() : voices_(kVoiceCount)
+{
+    // An engine without output is driven by render(): nothing to choose.
+    chosen_ = true;
+}
 
 AudioEngine::~AudioEngine()
 {
-    if (clockRunning_.exchange(false) && clock_.joinable())
-        clock_.join();
-    if (device_ != 0)
-        SDL_CloseAudioDevice(device_);
-    if (sdlAudioInit_)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    {
+        std::lock_guard lock(control_);
+        shutdown_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
 }
 
-std::unique_ptr<AudioEngine> AudioEngine::openDefault()
+std::unique_ptr<AudioEngine> AudioEngine::openDefault(int idleStopMs)
 {
     auto engine = std::make_unique<AudioEngine>();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    engine->chosen_ = false;
+    engine->idleStopMs_ = std::max(idleStopMs, 0);
+    // Probing the drivers can take a tenth of a second (SDL's ALSA hot-plug
+    // thread is joined when no card answers): not on the caller's time.
+    engine->thread_ = std::thread([e = engine.get()] { e->runDevice(); });
+    return engine;
+}
 
+std::unique_ptr<AudioEngine> AudioEngine::openSilentClock(int idleStopMs)
+{
+    auto engine = std::make_unique<AudioEngine>();
+    engine->idleStopMs_ = std::max(idleStopMs, 0);
+    engine->startClock();
+    return engine;
+}
+
+AudioEngine::Output AudioEngine::output() const
+{
+    std::unique_lock lock(control_);
+    changed_.wait(lock, [this] { return chosen_ || shutdown_; });
+    return output_;
+}
+
+void AudioEngine::setOutput(Output kind)
+{
+    {
+        std::lock_guard lock(control_);
+        output_ = kind;
+        chosen_ = true;
+    }
+    changed_.notify_all();
+}
+
+void AudioEngine::startClock()
+{
+    setOutput(Output::Clock);
+    thread_ = std::thread([this] { runClock(); });
+}
+
+void AudioEngine::runClock()
+{
+    std::vector<float> sink(std::size_t(kBufferFrames) * kChannels);
+    const auto period = std::chrono::microseconds(std::int64_t(kBufferFrames) * 1000000 / kSampleRate);
+    auto next = std::chrono::steady_clock::now();
+    std::unique_lock lock(control_);
+    running_ = true;
+    while (!shutdown_) {
+        if (silent_) {
+            // A moment of silence, then sleep until the next sound.
+            const auto idle = std::chrono::milliseconds(idleStopMs_);
+            if (!changed_.wait_for(lock, idle, [this] { return shutdown_ || !silent_ || wanted_; })) {
+                running_ = false;
+                changed_.wait(lock, [this] { return shutdown_ || !silent_ || wanted_; });
+                running_ = true;
+            }
+            wanted_ = false;
+            if (shutdown_)
+                break;
+            next = std::chrono::steady_clock::now();
+        }
+        lock.unlock();
+        render(sink.data(), kBufferFrames);
+        next += period;
+        std::this_thread::sleep_until(next);
+        lock.lock();
+    }
+    running_ = false;
+}
+
+AudioEngine::Output AudioEngine::chooseDevice()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto tryDriver = [this](Output kind) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        sdlAudioInit_ = true;
+        if (openDevice(kind))
+            return true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlAudioInit_ = false;
+        return false;
+    };
+    if (tryDriver(Output::Device)) {
+        qInfo("audio: SDL driver %s", SDL_GetCurrentAudioDriver());
+        return Output::Device;
+    }
+    // No sound card (CI, a bare server): the dummy driver keeps real-time pace.
+    // Override priority, so a stray SDL_AUDIODRIVER cannot stand in its way.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const bool dummy = tryDriver(Output::Dummy);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (dummy) {
+        qInfo("audio: no sound device, SDL dummy driver (silent, real-time)");
+        return Output::Dummy;
+    }
+    qInfo("audio: SDL unavailable, mixing silently on a clock of our own");
+    return Output::Clock;
+}
+
+bool AudioEngine::openDevice(Output)
+{
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = kChannels;
     want.samples = kBufferFrames;
     want.callback = &AudioEngine::sdlCallback;
-    want.userdata = engine.get();
-
-    auto tryOpen = [&](AudioEngine::Output kind) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return false;
-        SDL_AudioSpec have{};
-        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (id == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        engine->sdlAudioInit_ = true;
-        engine->device_ = id;
-        engine->output_ = kind;
-        SDL_PauseAudioDevice(id, 0);
-        return true;
-    };
-
-    if (tryOpen(Output::Device)) {
-        qInfo("audio: SDL driver %s", SDL_GetCurrentAudioDriver());
-        return engine;
-    }
-
-    // No sound card (CI, a bare server): the dummy driver keeps real-time pace.
-    // Override priority, so a stray SDL_AUDIODRIVER cannot stand in its way.
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    const bool dummy = tryOpen(Output::Dummy);
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (dummy) {
-        qInfo("audio: no sound device, SDL dummy driver (silent, real-time)");
-        return engine;
-    }
-
-    qInfo("audio: SDL unavailable, mixing silently on a clock of our own");
-    return openSilentClock();
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0)
+        return false;
+    device_ = id;
+    SDL_PauseAudioDevice(id, 0);
+    return true;
 }
 
-std::unique_ptr<AudioEngine> AudioEngine::openSilentClock()
+void AudioEngine::closeDevice()
 {
-    auto engine = std::make_unique<AudioEngine>();
-    engine->startClock();
-    return engine;
+    if (device_ != 0)
+        SDL_CloseAudioDevice(device_);
+    device_ = 0;
 }
 
-void AudioEngine::startClock()
+void AudioEngine::runDevice()
 {
-    output_ = Output::Clock;
-    clockRunning_ = true;
-    clock_ = std::thread([this] {
-        std::vector<float> sink(std::size_t(kBufferFrames) * kChannels);
-        const auto period = std::chrono::microseconds(std::int64_t(kBufferFrames) * 1000000 / kSampleRate);
-        auto next = std::chrono::steady_clock::now();
-        while (clockRunning_.load()) {
-            render(sink.data(), kBufferFrames);
-            next += period;
-            std::this_thread::sleep_until(next);
+    const Output kind = chooseDevice();
+    if (kind == Output::Clock) {
+        setOutput(kind);
+        runClock();
+        return;
+    }
+    setOutput(kind);
+    std::unique_lock lock(control_);
+    bool open = true;
+    running_ = true;
+    while (!shutdown_) {
+        if (open) {
+            changed_.wait(lock, [this] { return shutdown_ || silent_; });
+            if (shutdown_)
+                break;
+            // Sounds often follow one another: stop only after a moment of silence.
+            const auto idle = std::chrono::milliseconds(idleStopMs_);
+            if (changed_.wait_for(lock, idle, [this] { return shutdown_ || !silent_; }))
+                continue;
+            wanted_ = false;
+            lock.unlock();
+            // Not under control_: closing waits for SDL's thread, whose mixing takes it.
+            closeDevice();
+            lock.lock();
+            open = false;
+            running_ = false;
+        } else {
+            changed_.wait(lock, [this] { return shutdown_ || wanted_; });
+            if (shutdown_)
+                break;
+            wanted_ = false;
+            lock.unlock();
+            open = openDevice(kind);
+            lock.lock();
+            if (!open) {
+                // The device went away: keep time on our own clock so sounds still end.
+                qInfo("audio: the output device no longer opens, mixing silently on a clock of our own");
+                output_ = Output::Clock;
+                lock.unlock();
+                runClock();
+                lock.lock();
+                break;
+            }
+            running_ = true;
         }
-    });
+    }
+    running_ = false;
+    lock.unlock();
+    closeDevice();
+    if (sdlAudioInit_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioEngine::wake()
+{
+    {
+        std::lock_guard lock(control_);
+        silent_ = false;
+        wanted_ = true;
+    }
+    changed_.notify_all();
 }
 
 void AudioEngine::sdlCallback(void* self, std::uint8_t* stream, int len)
@@ -127,6 +253,7 @@ void AudioEngine::play(int voice, PcmPtr pcm, EndCallback onEnd)
         v.position = 0;
         v.onEnd = std::move(onEnd);
     }
+    wake();
     if (previous)
         previous(false);
 }
@@ -198,6 +325,17 @@ void AudioEngine::render(float* out, int frames)
             frame[1] = std::clamp(frame[1] * gain, -kCeiling, kCeiling);
         }
         limiterGain_ = gain;
+        // Told while the voices are still locked, so a sound handed in meanwhile
+        // cannot be taken for silence.
+        const bool none = std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.pcm != nullptr; });
+        bool changed = false;
+        {
+            std::lock_guard control(control_);
+            changed = none != silent_;
+            silent_ = none;
+        }
+        if (changed)
+            changed_.notify_all();
     }
     rendered_ += frames;
     for (auto& callback : ended)

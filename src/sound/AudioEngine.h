@@ -2,7 +2,13 @@
 // The mixer: four sound slots and the speech voice, summed in float through a
 // limiter, fed to one SDL output device (or, without one, paced by a clock of
 // its own so that sounds still end on time).
+//
+// The output costs nothing while there is nothing to play: the device is
+// closed (the clock sleeps) once the mixer has been silent for a moment, and
+// the next sound opens it again. The device is chosen and opened on a thread
+// of the engine's own, so opening never holds up the caller.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +32,9 @@ public:
     static constexpr int kSpeechVoice = 4;
     static constexpr int kVoiceCount = 5;
 
+    // How long the mixer stays silent before the output stops.
+    static constexpr int kIdleStopMs = 1000;
+
     enum class Output { None, Device, Dummy, Clock };
 
     // Called once when a voice's sound is over: finished == true after its last
@@ -40,12 +49,17 @@ public:
     AudioEngine& operator=(const AudioEngine&) = delete;
 
     // Opens SDL's default device, else SDL's "dummy" driver, else a clock thread
-    // that mixes in real time into nothing. Never fails.
-    static std::unique_ptr<AudioEngine> openDefault();
+    // that mixes in real time into nothing. Never fails and returns at once: the
+    // choice is made on the engine's thread, and a sound played before it is
+    // made plays as soon as the output runs.
+    static std::unique_ptr<AudioEngine> openDefault(int idleStopMs = kIdleStopMs);
     // The last resort of openDefault: no SDL, mixing into nothing in real time.
-    static std::unique_ptr<AudioEngine> openSilentClock();
+    static std::unique_ptr<AudioEngine> openSilentClock(int idleStopMs = kIdleStopMs);
 
-    Output output() const { return output_; }
+    // The output chosen; waits for the choice when it is still being made.
+    Output output() const;
+    // True while the output is mixing (not stopped for silence).
+    bool outputRunning() const { return running_.load(); }
 
     // Starts pcm on voice from its first frame, replacing what the voice held.
     void play(int voice, PcmPtr pcm, EndCallback onEnd = {});
@@ -70,6 +84,14 @@ private:
     };
 
     void startClock();
+    void runClock();
+    void runDevice();
+    Output chooseDevice();
+    bool openDevice(Output kind);
+    void closeDevice();
+    void setOutput(Output kind);
+    // A sound was handed in: the output must run.
+    void wake();
     static void sdlCallback(void* self, std::uint8_t* stream, int len);
 
     mutable std::mutex mutex_;
@@ -78,9 +100,18 @@ private:
     float limiterGain_ = 1.0f;
     std::atomic<std::int64_t> rendered_{0};
 
+    // Output state, under control_ (never held while mixing or closing SDL).
+    mutable std::mutex control_;
+    mutable std::condition_variable changed_;
     Output output_ = Output::None;
-    std::uint32_t device_ = 0;
+    bool chosen_ = false;
+    bool shutdown_ = false;
+    bool wanted_ = false;      // a sound came while the output may be stopped
+    bool silent_ = true;       // the last mix had no voice left
+    int idleStopMs_ = kIdleStopMs;
+    std::atomic<bool> running_{false};
+
+    std::uint32_t device_ = 0;  // SDL device, only touched by the engine's thread
     bool sdlAudioInit_ = false;
-    std::atomic<bool> clockRunning_{false};
-    std::thread clock_;
+    std::thread thread_;
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "SoundTestSupport.h"
 #include "sound/AudioEngine.h"
@@ -164,7 +165,7 @@ TEST(AudioEngine, EveryOutputKeepsTime)
     // With or without a sound card the engine keeps time, so synchronous sounds end.
     // This waits for real buffers: it proves the output runs, it measures nothing.
     for (auto open : {&AudioEngine::openDefault, &AudioEngine::openSilentClock}) {
-        auto engine = open();
+        auto engine = open(AudioEngine::kIdleStopMs);
         ASSERT_TRUE(engine);
         EXPECT_NE(engine->output(), AudioEngine::Output::None);
         EndLog log;
@@ -174,5 +175,30 @@ TEST(AudioEngine, EveryOutputKeepsTime)
         while (log.finished == 0 && timer.elapsed() < 5000)
             QThread::msleep(5);
         EXPECT_EQ(log.finished.load(), 1) << int(engine->output());
+    }
+}
+
+TEST(AudioEngine, SilenceStopsTheOutputAndTheNextSoundStartsIt)
+{
+    // Idle costs nothing: the output stops after a moment of silence, and a sound
+    // played then (or before the device is even chosen) still plays to its end.
+    // Waits for real buffers with generous limits; it measures nothing.
+    for (auto open : {&AudioEngine::openDefault, &AudioEngine::openSilentClock}) {
+        auto engine = open(50);
+        EndLog log;
+        engine->play(0, levelPcm(AudioEngine::kBufferFrames * 2, 0.1f, 0.1f), log.callback());
+        const auto waitFor = [](const std::function<bool()>& done) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!done() && timer.elapsed() < 5000)
+                QThread::msleep(5);
+            return done();
+        };
+        SCOPED_TRACE(int(engine->output()));
+        ASSERT_TRUE(waitFor([&] { return log.finished == 1; }));
+        ASSERT_TRUE(waitFor([&] { return !engine->outputRunning(); })) << "the output goes on in silence";
+        engine->play(1, levelPcm(AudioEngine::kBufferFrames * 2, 0.1f, 0.1f), log.callback());
+        EXPECT_TRUE(waitFor([&] { return log.finished == 2; })) << "the next sound did not play";
+        EXPECT_TRUE(waitFor([&] { return !engine->outputRunning(); }));
     }
 }
