@@ -82,14 +82,14 @@ HeadlessSimulator::Started HeadlessSimulator::start(Setup setup)
         if (status == IniFile::Status::IoError)
             return fail(kUsage, QStringLiteral("%1: cannot read: %2").arg(file, error));
         // The simulator stops loading at a text that runs past the end, with a
-        // message; a file that is only short loads, its missing fields 0 and empty.
+        // message; a file that is only short loads, its missing fields keep their defaults.
         if (status == IniFile::Status::BadText)
             return fail(kUnusable, QStringLiteral("%1: the simulator cannot read this settings file: %2 "
                                                   "(see 'fd-data dump-settings %1')")
                                        .arg(file, error));
         if (status == IniFile::Status::Truncated)
-            result.notes << QStringLiteral("%1 is shorter than a settings file: the fields it lacks read as 0 and "
-                                           "empty, as in the simulator (see 'fd-data dump-settings %1')")
+            result.notes << QStringLiteral("%1 is shorter than a settings file: the fields it lacks keep their "
+                                           "defaults, as in the simulator (see 'fd-data dump-settings %1')")
                                 .arg(file);
         in.close();
         if (!QFile::copy(file, mdlIniIo::settingsPath(h->folder_.path(), model)))

@@ -148,18 +148,37 @@ public:
     IniFile::Status status = IniFile::Status::Ok;
     QString error;
 
-    void i16(std::int16_t& x) { x = std::int16_t(std::uint16_t(getLe(2))); }
-    void i32(std::int32_t& x) { x = std::int32_t(getLe(4)); }
-    void u32(std::uint32_t& x) { x = getLe(4); }
-    void count() { (void)getLe(2); }
+    // A field the file does not hold keeps the value it had.
+    void i16(std::int16_t& x)
+    {
+        std::uint32_t v = 0;
+        if (getLe(2, v))
+            x = std::int16_t(std::uint16_t(v));
+    }
+    void i32(std::int32_t& x)
+    {
+        std::uint32_t v = 0;
+        if (getLe(4, v))
+            x = std::int32_t(v);
+    }
+    void u32(std::uint32_t& x)
+    {
+        std::uint32_t v = 0;
+        if (getLe(4, v))
+            x = v;
+    }
+    void count()
+    {
+        std::uint32_t ignored = 0;
+        getLe(2, ignored);
+    }
     void text(QString& t)
     {
-        t.clear();
-        const std::uint32_t n = getLe(2);
-        if (stopped() || n == 0)
+        std::uint32_t n = 0;
+        if (!getLe(2, n))
             return;
         QByteArray bytes;
-        if (!take(qsizetype(n), bytes))
+        if (n > 0 && !take(qsizetype(n), bytes))
             return;
         if (bytes.size() < qsizetype(n)) {
             fail(IniFile::Status::BadText,
@@ -202,21 +221,22 @@ private:
         return true;
     }
 
-    std::uint32_t getLe(int n)
+    // False when the file does not hold the n bytes (or reading stopped before).
+    bool getLe(int n, std::uint32_t& x)
     {
         if (stopped())
-            return 0;
+            return false;
         QByteArray bytes;
         if (!take(n, bytes))
-            return 0;
+            return false;
         if (bytes.size() < n) {
             status = IniFile::Status::Truncated;
-            return 0;
+            return false;
         }
-        std::uint32_t x = 0;
+        x = 0;
         for (int i = 0; i < n; ++i)
             x |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
-        return x;
+        return true;
     }
 
     QIODevice& dev_;

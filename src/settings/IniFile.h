@@ -11,7 +11,7 @@ class IniFile {
 public:
     enum class Status {
         Ok,
-        Truncated,  // the file ended at or inside a number: that field and the rest read as 0 / empty
+        Truncated,  // the file ended at or inside a number: that field and the rest are not in it
         BadText,    // a text's byte count runs past the end of the file
         IoError,    // the device failed
     };
@@ -25,9 +25,9 @@ public:
     static QByteArray encode(const IniSnapshot& snapshot);
 
     // Reads every field in file order into snapshot. Fields the file does not
-    // hold read as 0 and empty text; after BadText or IoError the fields from
-    // the failing one on are 0 / empty too. error gets a description for
-    // BadText and IoError.
+    // hold keep the values snapshot came with (the caller's defaults); after
+    // BadText or IoError so do the fields from the failing one on. error gets
+    // a description for BadText and IoError.
     static Status read(QIODevice& device, IniSnapshot& snapshot, QString* error = nullptr);
 
     // Run-time error number shown in the settings loader's message for a status.

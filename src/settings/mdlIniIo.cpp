@@ -30,13 +30,40 @@ QString mdlIniIo::settingsPath(const QString& folder, const QString& modelName)
     return f + modelName + QStringLiteral(".in4");
 }
 
+IniSnapshot mdlIniIo::current() const
+{
+    IniSnapshot s;
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (M_Degit* d = host_.Degit[i])
+            s.digits[i] = {d->Shift(), d->ZeroMode(), d->FillZero()};
+    }
+    GetOptionInfo(settings_, s);
+    s.customColours = settings_.CustomColours;
+    if (host_.GetCtrlDataInfo)
+        s.console = host_.GetCtrlDataInfo();
+    if (host_.GetFormInfo)
+        s.panel = host_.GetFormInfo();
+    return s;
+}
+
+QString mdlIniIo::keepBadCopy() const
+{
+    const QString bad = path_ + QStringLiteral(".bad");
+    const QString name = QFileInfo(bad).fileName();
+    QFile::remove(bad);
+    if (QFile::copy(path_, bad))
+        return QStringLiteral("読み込めなかった設定ファイルは %1 として残しました。").arg(name);
+    return QStringLiteral("読み込めなかった設定ファイルの控え %1 を作れませんでした。").arg(name);
+}
+
 void mdlIniIo::LoadIni()
 {
     // A missing file is the first run: every setting keeps its default.
     if (path_.isEmpty() || !QFileInfo(path_).isFile())
         return;
     QFile file(path_);
-    IniSnapshot s;
+    // Loaded over the start-up values, so a field the file does not hold keeps its default.
+    IniSnapshot s = current();
     QString error;
     IniFile::Status status = IniFile::Status::IoError;
     if (file.open(QIODevice::ReadOnly)) {
@@ -46,10 +73,12 @@ void mdlIniIo::LoadIni()
     }
     file.close();
     if (status == IniFile::Status::IoError || status == IniFile::Status::BadText) {
+        // The exit writes the settings in use; the file as found must outlive that.
+        const QString kept = keepBadCopy();
         messageBox(host_.messageParent, MessageIcon::None, kAppTitle,
-                   QStringLiteral("エラー Code:%1\r\n内容:%2\r\nモジュール:mdlIniIo.LoadIni()")
+                   QStringLiteral("エラー Code:%1\r\n内容:%2\r\nモジュール:mdlIniIo.LoadIni()\r\n%3")
                        .arg(IniFile::errorNumber(status))
-                       .arg(error));
+                       .arg(error, kept));
         return;
     }
 
@@ -91,17 +120,7 @@ void mdlIniIo::LoadIni()
 
 bool mdlIniIo::SaveIni()
 {
-    IniSnapshot s;
-    for (std::size_t i = 0; i < 6; ++i) {
-        if (M_Degit* d = host_.Degit[i])
-            s.digits[i] = {d->Shift(), d->ZeroMode(), d->FillZero()};
-    }
-    GetOptionInfo(settings_, s);
-    s.customColours = settings_.CustomColours;
-    if (host_.GetCtrlDataInfo)
-        s.console = host_.GetCtrlDataInfo();
-    if (host_.GetFormInfo)
-        s.panel = host_.GetFormInfo();
+    const IniSnapshot s = current();
 
     QString error;
     if (saveAtomically(path_, s, &error))

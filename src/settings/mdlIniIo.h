@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "settings/ConsoleSettings.h"
+#include "settings/IniSnapshot.h"
 
 class ChimeiCtl_B;
 class M_Degit;
@@ -40,6 +41,11 @@ public:
     bool SaveIni();
 
 private:
+    // The settings, console, panel and digit formats as they are now.
+    IniSnapshot current() const;
+    // Copies the file as found to <file>.bad; the line the load message adds about it.
+    QString keepBadCopy() const;
+
     SettingsStore& settings_;
     IniHost host_;
     QString path_;

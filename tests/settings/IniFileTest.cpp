@@ -222,6 +222,15 @@ TEST(IniFile, OverlongTextIsCutAtACharacterSoTheFileStaysFramed)
     EXPECT_EQ(back.options.folders.Text2[1], QStringLiteral("next"));
 }
 
+// Read over a snapshot of defaults (IniSnapshot{}) with a marker in the last field.
+IniSnapshot defaultsWithMarker()
+{
+    IniSnapshot s;
+    s.digits[5].FillZero = 77;
+    s.console.Left = 13470;
+    return s;
+}
+
 TEST(IniFile, EveryPrefixOfAFileLoadsWithoutCrashing)
 {
     const QByteArray full = IniFile::encode(everyFieldSet());
@@ -229,7 +238,7 @@ TEST(IniFile, EveryPrefixOfAFileLoadsWithoutCrashing)
     const qsizetype longestText = 2 + 40;
     for (qsizetype len = 0; len <= full.size(); ++len) {
         const QByteArray prefix = full.left(len);
-        IniSnapshot s = everyFieldSet();
+        IniSnapshot s = defaultsWithMarker();
         QString error;
         const IniFile::Status status = readBytes(prefix, s, &error);
         const qsizetype agreed = commonPrefix(IniFile::encode(s), full);
@@ -244,34 +253,40 @@ TEST(IniFile, EveryPrefixOfAFileLoadsWithoutCrashing)
             EXPECT_GE(agreed, len - longestText) << len;
             EXPECT_FALSE(error.isEmpty()) << len;
         }
-        // Whatever was missing reads as 0: the last field is never kept from before.
+        // Whatever was missing keeps the value from before, never 0.
         if (len < full.size()) {
-            EXPECT_EQ(s.digits[5].FillZero, 0) << len;
+            EXPECT_EQ(s.digits[5].FillZero, 77) << len;
         }
     }
 }
 
-TEST(IniFile, MissingFieldsReadAsZeroAndEmpty)
+TEST(IniFile, MissingFieldsKeepTheValuesFromBefore)
 {
     // A file that ends after the preview record: the console, panel, colours and digits are absent.
     const QByteArray full = IniFile::encode(everyFieldSet());
     const qsizetype tail = 22 + 8 + 68 + 2 + 36;
-    IniSnapshot s = everyFieldSet();
+    IniSnapshot s = defaultsWithMarker();
     ASSERT_EQ(readBytes(full.left(full.size() - tail), s), IniFile::Status::Truncated);
-    EXPECT_EQ(s.options.preview.Label10, QStringLiteral("2009/02/08"));
-    EXPECT_EQ(s.console.ScrollSpeed, 0);
-    EXPECT_EQ(s.console.Left, 0);
+    EXPECT_EQ(s.options, everyFieldSet().options);
+    EXPECT_EQ(s.console.ScrollSpeed, 1);
+    EXPECT_EQ(s.console.Left, 13470);
     EXPECT_EQ(s.panel.Top, 0);
     EXPECT_EQ(s.customColours, CustomColourTable{});
-    EXPECT_EQ(s.digits[0].Shift, 0);
+    EXPECT_EQ(s.digits[5].FillZero, 77);
 
-    // An empty file: every field 0, every text empty.
+    // Cut inside the digit colours: the colour cut in two and all after it keep their values.
+    const qsizetype digitColours = IniFile::encode(IniSnapshot{}).indexOf(QByteArray::fromHex("80808000 96969600"));
+    ASSERT_GT(digitColours, 0);
+    IniSnapshot c = defaultsWithMarker();
+    ASSERT_EQ(readBytes(kDefaultFile.left(digitColours + 6), c), IniFile::Status::Truncated);
+    EXPECT_EQ(c.options.digits.Command8, IniSnapshot{}.options.digits.Command8);
+    EXPECT_EQ(c.options.stopName.Command9, IniSnapshot{}.options.stopName.Command9);
+
+    // An empty file: everything as before.
     IniSnapshot e = everyFieldSet();
     ASSERT_EQ(readBytes(QByteArray(), e), IniFile::Status::Truncated);
-    EXPECT_TRUE(e.options.folders.Text2[0].isEmpty());
-    EXPECT_EQ(e.options.panel.Option3[0], 0);
-    EXPECT_EQ(e.options.stopName.Combo3, 0);
-    EXPECT_EQ(e.options.digits.Command8[2], 0u);
+    EXPECT_EQ(e.options, everyFieldSet().options);
+    EXPECT_EQ(IniFile::encode(e), full);
 }
 
 TEST(IniFile, ByteCountPastTheEndStopsTheLoad)
@@ -290,8 +305,9 @@ TEST(IniFile, ByteCountPastTheEndStopsTheLoad)
         QString error;
         EXPECT_EQ(readBytes(row.bytes, s, &error), IniFile::Status::BadText) << row.name;
         EXPECT_FALSE(error.isEmpty()) << row.name;
-        EXPECT_TRUE(s.options.folders.Text2[1].isEmpty()) << row.name;
-        EXPECT_EQ(s.options.panel.Command5[0], 0u) << row.name;
+        // The text that runs past the end and every field after it keep their values.
+        EXPECT_EQ(s.options.folders.Text2[1], everyFieldSet().options.folders.Text2[1]) << row.name;
+        EXPECT_EQ(s.options.panel.Command5[0], 0x010203u) << row.name;
     }
     EXPECT_NE(IniFile::errorNumber(IniFile::Status::BadText), 0);
 }

@@ -114,7 +114,8 @@ const char* const kDumpSettingsHelp =
     "\n"
     "A file shorter than the layout, or a text whose byte count runs past the end,\n"
     "is reported on standard error (exit status 1); the fields it does not hold are\n"
-    "printed as the simulator reads them, 0 and empty, marked '(not in the file)'.\n"
+    "marked '(not in the file)' and show their defaults, which the simulator keeps\n"
+    "(the console's place and the fixed date: their start-up values).\n"
     "Bytes after the last field are noted. Exit status 2: usage or I/O error.\n";
 
 struct Parsed {
@@ -367,12 +368,13 @@ int runDumpSettings(const QStringList& rest)
         return kOk;
     }
     case IniFile::Status::Truncated:
-        err(QStringLiteral("%1: the file ends early (%2 bytes): the fields%3 are not in it and read as 0 and empty")
+        err(QStringLiteral("%1: the file ends early (%2 bytes): the fields%3 are not in it; the simulator keeps their defaults")
                 .arg(path).arg(bytes.size()).arg(where));
         return kProblems;
     case IniFile::Status::BadText:
-        err(QStringLiteral("%1: a text's byte count runs past the end of the file (%2 bytes): the fields%3 read as "
-                           "0 and empty")
+        err(QStringLiteral("%1: a text's byte count runs past the end of the file (%2 bytes): the fields%3 are not "
+                           "read; the simulator stops loading with a message, keeps its defaults and keeps a copy "
+                           "of the file with '.bad' added to its name")
                 .arg(path).arg(bytes.size()).arg(where));
         return kProblems;
     case IniFile::Status::IoError:

@@ -147,14 +147,14 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
         if (status == IniFile::Status::IoError)
             return failure(kUsage, QStringLiteral("%1: cannot read: %2").arg(req.settingsFile, error));
         // The simulator stops loading at a text that runs past the end, with a
-        // message; a file that is only short loads, its missing fields 0 and empty.
+        // message; a file that is only short loads, its missing fields keep their defaults.
         if (status == IniFile::Status::BadText)
             return failure(kUnusable, QStringLiteral("%1: the simulator cannot read this settings file: %2 "
                                                      "(see 'fd-data dump-settings %1')")
                                           .arg(req.settingsFile, error));
         if (status == IniFile::Status::Truncated)
-            earlyNotes << QStringLiteral("%1 is shorter than a settings file: the fields it lacks read as 0 and "
-                                         "empty, as in the simulator (see 'fd-data dump-settings %1')")
+            earlyNotes << QStringLiteral("%1 is shorter than a settings file: the fields it lacks keep their "
+                                         "defaults, as in the simulator (see 'fd-data dump-settings %1')")
                               .arg(req.settingsFile);
         in.close();
         if (!QFile::copy(req.settingsFile, mdlIniIo::settingsPath(folder.path(), model)))
