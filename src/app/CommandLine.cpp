@@ -26,7 +26,11 @@ CommandLine::CommandLine(QString programName)
       instance_(QStringLiteral("instance"),
                 QStringLiteral("Take the remote-control name jp.fd630.Simulator.NAME, so that several "
                                "simulators can run on one session bus."),
-                QStringLiteral("NAME"))
+                QStringLiteral("NAME")),
+      fullscreen_(QStringLiteral("fullscreen"),
+                  QStringLiteral("Show the panel alone on a screen (counted from 1, or its name; "
+                                 "without one, the primary screen), as large as whole pixels allow."),
+                  QStringLiteral("SCREEN"))
 {
     parser_.setApplicationDescription(QStringLiteral("Fare display simulator: the panel and its console."));
     // -platform must stay one word, as QApplication reads it.
@@ -35,6 +39,7 @@ CommandLine::CommandLine(QString programName)
     parser_.addOption(version_);
     parser_.addOption(settings_);
     parser_.addOption(instance_);
+    parser_.addOption(fullscreen_);
     for (const char* name : kQtValueOptions) {
         QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -70,7 +75,15 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
                 QStringLiteral("Try '%1 --help' for more information.\n").arg(programName_);
         return r;
     };
-    if (!parser_.parse(arguments))
+    // The screen is optional: a bare --fullscreen is --fullscreen with no screen named.
+    QStringList words = arguments;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (words[i] == QLatin1String("--"))
+            break;
+        if (words[i] == QLatin1String("--fullscreen") || words[i] == QLatin1String("-fullscreen"))
+            words[i] = QStringLiteral("--fullscreen=");
+    }
+    if (!parser_.parse(words))
         return usageError(parser_.errorText());
     if (parser_.isSet(help_)) {
         r.action = Action::Exit;
@@ -93,6 +106,8 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
             return usageError(QStringLiteral("--settings: '%1' is a folder, not a file").arg(file));
         values_.settingsFile = info.absoluteFilePath();
     }
+    if (parser_.isSet(fullscreen_))
+        values_.fullscreen = parser_.value(fullscreen_);
     if (parser_.isSet(instance_)) {
         values_.instance = parser_.value(instance_);
         if (values_.instance.isEmpty() || !RemoteName::isValidInstance(values_.instance))

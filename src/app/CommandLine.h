@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class CommandLine {
 public:
@@ -22,6 +23,7 @@ public:
     struct Values {
         QString settingsFile;   // absolute; empty: the default place
         QString instance;       // the remote-control name's suffix; empty: the default name
+        std::optional<QString> fullscreen;   // the passenger screen's screen; "": the panel's own
     };
 
     explicit CommandLine(QString programName = QStringLiteral("FD-630"));
@@ -41,5 +43,6 @@ private:
     QCommandLineOption version_;
     QCommandLineOption settings_;
     QCommandLineOption instance_;
+    QCommandLineOption fullscreen_;
     Values values_;
 };

@@ -3,12 +3,15 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <cstdio>
 
 #include "app/CommandLine.h"
 #include "app/Simulator.h"
 #include "app/SettingsLocation.h"
+#include "panel/Form1.h"
+#include "panel/PassengerLayout.h"
 #include "platform/Fonts.h"
 #include "remote/RemoteConsole.h"
 
@@ -38,6 +41,26 @@ int main(int argc, char* argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
+    // --fullscreen[=SCREEN]: checked before any window shows.
+    QScreen* passengerScreen = nullptr;
+    if (const std::optional<QString>& wanted = commandLine.values().fullscreen) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        QStringList names;
+        QStringList listed;
+        for (QScreen* s : screens) {
+            names << s->name();
+            listed << QStringLiteral("%1 = %2 %3x%4").arg(listed.size() + 1).arg(s->name())
+                          .arg(s->geometry().width()).arg(s->geometry().height());
+        }
+        const int i = PassengerLayout::chooseScreen(*wanted, names, int(screens.indexOf(QGuiApplication::primaryScreen())));
+        if (i < 0) {
+            std::fprintf(stderr, "%s: --fullscreen: no screen '%s' (screens: %s)\n", qUtf8Printable(model),
+                         qUtf8Printable(*wanted), qUtf8Printable(listed.join(QStringLiteral(", "))));
+            return 2;
+        }
+        passengerScreen = screens[i];
+    }
+
     Simulator::Options options;
     options.modelName = model;
     options.settingsFolder = QCoreApplication::applicationDirPath();
@@ -51,6 +74,8 @@ int main(int argc, char* argv[])
     // A desktop session that ends saves the settings too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&simulator] { simulator.SaveIni(); });
     simulator.Form1_Load();
+    if (passengerScreen)
+        simulator.panel().showPassengerScreen(passengerScreen);
     // Without a session bus the simulator runs on, only not remotely.
     RemoteConsole remote(simulator.console());
     if (QString why; !remote.registerOn(commandLine.values().instance, &why))

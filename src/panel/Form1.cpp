@@ -124,7 +124,7 @@ Form1::~Form1() = default;
 
 PanelPosition Form1::GetFormInfo() const
 {
-    const QPoint p = frameGeometry().topLeft();
+    const QPoint p = normal_ ? normal_->pos : frameGeometry().topLeft();
     return {p.x() * kTwipsPerPixel, p.y() * kTwipsPerPixel};
 }
 
@@ -156,6 +156,8 @@ void Form1::Timer1_Timer(const QString& timeText)
 
 void Form1::startDrag(QPoint globalPos)
 {
+    if (normal_)
+        return;   // the passenger screen stays where it is
     if (windowHandle() && windowHandle()->startSystemMove())
         return;
     dragOffset_ = globalPos - frameGeometry().topLeft();
@@ -172,14 +174,38 @@ void Form1::showContextMenu(QPoint globalPos)
         a->setChecked(z == zoom_);
         connect(a, &QAction::triggered, this, [this, z] { setZoom(z); });
     }
+    sizes->setEnabled(!normal_);
+    QAction* full = menu.addAction(QStringLiteral("全画面表示"));
+    full->setCheckable(true);
+    full->setChecked(normal_.has_value());
+    connect(full, &QAction::triggered, this, [this] {
+        if (normal_)
+            leavePassengerScreen();
+        else
+            showPassengerScreen(screen());
+    });
     menu.exec(globalPos);
 }
 
 void Form1::setZoom(int zoom)
 {
     zoom = std::clamp(zoom, 1, kMaxZoom);
+    if (normal_) {
+        // For when the passenger screen is left.
+        if (normal_->zoom != zoom) {
+            normal_->zoom = zoom;
+            Q_EMIT zoomChanged(zoom);
+        }
+        return;
+    }
     if (zoom == zoom_)
         return;
+    applyZoom(zoom);
+    Q_EMIT zoomChanged(zoom);
+}
+
+void Form1::applyZoom(int zoom)
+{
     zoom_ = zoom;
     setFixedSize(kWidth * zoom, kHeight * zoom);
     surface_->setZoom(zoom);
@@ -193,7 +219,6 @@ void Form1::setZoom(int zoom)
         l->setZoom(zoom);
     placeControls();
     applyWindowRegion();
-    Q_EMIT zoomChanged(zoom);
 }
 
 void Form1::renderPanel(QPainter& p, int factor) const

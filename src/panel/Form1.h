@@ -13,6 +13,7 @@
 class ChimeiCtl_B;
 class M_Degit;
 class QPainter;
+class QScreen;
 class QTimer;
 class ScrollClock;
 
@@ -91,14 +92,25 @@ public:
 
     PanelSurface* surface() const { return surface_; }
 
+    // The passenger screen: the panel alone on `screen`, scaled by the largest
+    // whole factor that fits, centred on black. Esc or the menu leaves it; the
+    // place and the zoom of the window come back as they were.
+    void showPassengerScreen(QScreen* screen);
+    void leavePassengerScreen();
+    bool isPassengerScreen() const { return normal_.has_value(); }
+
 Q_SIGNALS:
     void Degit_DblClick(int index);
     // The panel has no close box; a close request goes to the console.
     void closeRequested();
     void zoomChanged(int zoom);
+    void passengerScreenChanged(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void startDrag(QPoint globalPos);
@@ -111,6 +123,14 @@ private:
         QSize size; // empty: the control sizes itself
     };
     void placeControls();
+    void applyZoom(int zoom);
+
+    // The window as it was before the passenger screen.
+    struct NormalPlace {
+        QPoint pos;
+        int zoom = 1;
+    };
+    std::optional<NormalPlace> normal_;
 
     PanelSurface* surface_ = nullptr;
     std::vector<Placed> placed_;

@@ -71,6 +71,30 @@ TEST(CommandLine, VersionIsTheProjectVersionAlone)
     EXPECT_FALSE(cl.parse({QStringLiteral("FD-630"), QStringLiteral("--help")}).out.contains(QStringLiteral("platform")));
 }
 
+TEST(CommandLine, FullscreenTakesAnOptionalScreenAndInstanceAName)
+{
+    struct Row { QStringList args; std::optional<QString> fullscreen; QString instance; } rows[] = {
+        {{}, std::nullopt, {}},
+        {{QStringLiteral("--fullscreen")}, QString(), {}},
+        {{QStringLiteral("--fullscreen=2")}, QStringLiteral("2"), {}},
+        {{QStringLiteral("--fullscreen=HDMI-1"), QStringLiteral("--instance"), QStringLiteral("left")},
+         QStringLiteral("HDMI-1"), QStringLiteral("left")},
+        {{QStringLiteral("--instance=right"), QStringLiteral("--fullscreen")}, QString(), QStringLiteral("right")},
+    };
+    for (const Row& r : rows) {
+        CommandLine cl;
+        ASSERT_EQ(cl.parse(QStringList{QStringLiteral("FD-630")} + r.args).action, CommandLine::Action::Run)
+            << r.args.join(u' ').toStdString();
+        EXPECT_EQ(cl.values().fullscreen, r.fullscreen) << r.args.join(u' ').toStdString();
+        EXPECT_EQ(cl.values().instance, r.instance);
+    }
+    // The screen is joined with "="; a separate word is not the option's.
+    CommandLine cl;
+    const CommandLine::Result r = cl.parse({QStringLiteral("FD-630"), QStringLiteral("--fullscreen"), QStringLiteral("2")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("unexpected argument '2'"))) << r.err.toStdString();
+}
+
 TEST(CommandLine, SettingsFileIsMadeAbsoluteAgainstTheCurrentFolder)
 {
     CommandLine cl;
