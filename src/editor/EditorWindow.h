@@ -1,0 +1,116 @@
+#pragma once
+// The route data editor's window: the stops table over a RouteDocument, the panel preview of
+// the current stop, the list of problems, and the announcements on a second tab.
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class AnnouncementModel;
+class AudioEngine;
+class PanelPreview;
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class RouteDocument;
+class ScrollClock;
+class SpeechEngine;
+class StopTableModel;
+
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        ScrollClock* scrollClock = nullptr;   // nullptr: real time
+        // nullptr: Open JTalk through the default sound device, made at the first 試聴
+        std::function<std::unique_ptr<SpeechEngine>()> speechFactory;
+        bool rememberRecent = true;           // keep the recent-files list in the user's settings
+    };
+
+    explicit EditorWindow(Options options);
+    EditorWindow() : EditorWindow(Options{}) {}
+    ~EditorWindow() override;
+
+    // Opens a fare file and the announcements beside it. A damaged file opens as far as it
+    // reads and the problems are shown once the window is up. False when it cannot be read.
+    bool openFile(const QString& path);
+    // Saves to the current file (asks for a name when there is none). False when not saved.
+    bool save();
+    bool saveAs(const QString& path);
+    void newRoute();
+    bool loadPreviewSettings(const QString& path);
+
+    RouteDocument& document() { return *doc_; }
+    QTableView& table() { return *table_; }
+    QTableView& announcementTable() { return *tapeTable_; }
+    PanelPreview& preview() { return *preview_; }
+    QListWidget& problemList() { return *problems_; }
+    const QString& filePath() const { return path_; }
+    // The announcement file that goes with a fare file: <folder>/<route>tp.csv.
+    static QString tapePathFor(const QString& farePath);
+    // What the last open or save told the user (for tests and the status line).
+    const QString& lastMessage() const { return lastMessage_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildFareTab(QWidget* tab);
+    void buildTapeTab(QWidget* tab);
+    void updateTitle();
+    void updatePreview();
+    void updateProblems();
+    void restoreCurrent(int row, int column);
+    bool confirmDiscard();
+    void tell(const QString& title, const QString& text, bool warning);
+    void addRecent(const QString& path);
+    void fillRecentMenu();
+    QString routeText() const;
+
+    // Edit actions on the current tab's selection.
+    struct Block {
+        int top = 0, left = 0, bottom = -1, right = -1;
+        bool valid() const { return bottom >= top && right >= left; }
+    };
+    Block selectedBlock(QTableView& view) const;
+    void copySelection();
+    void pasteClipboard();
+    void clearSelection();
+    void fillDown();
+    void fillRight();
+    void insertStop();
+    void removeStops();
+    void duplicateStops();
+    void moveStops(int delta);
+    void findStop();
+    void chartFromTable();
+    void chartFromRule();
+    void listen();
+
+    Options opt_;
+    std::unique_ptr<RouteDocument> doc_;
+    StopTableModel* model_ = nullptr;
+    AnnouncementModel* tapeModel_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QTableView* table_ = nullptr;
+    QTableView* tapeTable_ = nullptr;
+    PanelPreview* preview_ = nullptr;
+    QListWidget* problems_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QLabel* settingsLabel_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* showAllColumns_ = nullptr;
+    QString path_;
+    QString lastFind_;
+    QString lastMessage_;
+    QStringList loadProblems_;   // what the file read last had wrong, until it is saved
+    std::unique_ptr<AudioEngine> audio_;
+    std::unique_ptr<SpeechEngine> speech_;
+};

@@ -1,0 +1,117 @@
+#include "editor/StopTableModel.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include "editor/RouteDocument.h"
+
+StopTableModel::StopTableModel(RouteDocument& doc, QObject* parent) : QAbstractTableModel(parent), doc_(doc)
+{
+    refreshProblems();
+    connect(&doc_, &RouteDocument::stopsReset, this, [this] {
+        beginResetModel();
+        refreshProblems();
+        endResetModel();
+    });
+    connect(&doc_, &RouteDocument::cellsChanged, this, [this](int top, int left, int bottom, int right) {
+        if (left == RouteDocument::kNameColumn)
+            refreshProblems();
+        Q_EMIT dataChanged(index(top, left), index(bottom, right));
+    });
+}
+
+void StopTableModel::refreshProblems()
+{
+    const int n = doc_.stopCount();
+    nameLevel_.assign(std::size_t(n), 0);
+    nameTips_.assign(std::size_t(n), QString());
+    for (int r = 0; r < n; ++r) {
+        for (const RouteProblem& p : doc_.stopProblems(r)) {
+            const int level = p.level == RouteProblem::Level::Error ? 2 : 1;
+            nameLevel_[std::size_t(r)] = std::max(nameLevel_[std::size_t(r)], level);
+            QString& tip = nameTips_[std::size_t(r)];
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + p.text;
+        }
+    }
+}
+
+int StopTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : doc_.stopCount();
+}
+
+int StopTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RouteDocument::kColumnCount;
+}
+
+QString StopTableModel::columnTitle(int column)
+{
+    if (column == RouteDocument::kNameColumn)
+        return QStringLiteral("停名");
+    if (column == RouteDocument::kTicketColumn)
+        return QStringLiteral("整理券番号");
+    const int k = column - RouteDocument::kFirstDataColumn + 1;
+    return k <= 6 ? QStringLiteral("運賃%1").arg(k) : QString::number(k);
+}
+
+QVariant StopTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= doc_.stopCount())
+        return {};
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return doc_.cellText(index.row(), c);
+    case Qt::TextAlignmentRole:
+        return c == RouteDocument::kNameColumn ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                               : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (c == RouteDocument::kNameColumn) {
+            const int level = nameLevel_[std::size_t(index.row())];
+            if (level == 2)
+                return QBrush(QColor(0xFF, 0xC8, 0xC8));
+            if (level == 1)
+                return QBrush(QColor(0xFF, 0xF0, 0xB0));
+        }
+        // The six fare columns are set apart from the other data columns.
+        if (c >= RouteDocument::kFirstDataColumn && c < RouteDocument::kFirstDataColumn + 6)
+            return QBrush(QColor(0xE6, 0xF0, 0xFF));
+        return {};
+    case Qt::ToolTipRole:
+        if (c == RouteDocument::kNameColumn && !nameTips_[std::size_t(index.row())].isEmpty())
+            return nameTips_[std::size_t(index.row())];
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool StopTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    QString why;
+    if (!doc_.setCell(index.row(), index.column(), value.toString(), &why)) {
+        Q_EMIT editRejected(why);
+        return false;
+    }
+    return true;
+}
+
+QVariant StopTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return QString::number(section + 1);
+    return columnTitle(section);
+}
+
+Qt::ItemFlags StopTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
