@@ -1,12 +1,12 @@
 #include "TapeCommands.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cstdio>
 
+#include "CommandArgs.h"
 #include "TapeText.h"
 #include "sound/TapeCsvReader.h"
 
@@ -63,47 +63,6 @@ const char* const kCheckHelp =
     "too large), naming the lines at fault. Then prints what every announcement reads\n"
     "as: its text, step flag and sound flag. Exit status 1 when the simulator would\n"
     "disable announcements, 2 on a usage error.\n";
-
-struct Args {
-    bool ok = false;
-    bool help = false;
-    QString file;
-    QString output;
-};
-
-Args parse(const QString& command, const QStringList& rest, bool withOutput)
-{
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                    QStringLiteral("FILE"));
-    parser.addOption(help);
-    if (withOutput)
-        parser.addOption(output);
-    Args a;
-    const auto usage = [&](const QString& text) {
-        err(QStringLiteral("fd-data %1: %2").arg(command, text));
-        err(QStringLiteral("Run 'fd-data %1 --help' for usage.").arg(command));
-        return a;
-    };
-    if (!parser.parse(QStringList{QStringLiteral("fd-data")} + rest))
-        return usage(parser.errorText());
-    if (parser.isSet(help)) {
-        a.ok = a.help = true;
-        return a;
-    }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        return usage(files.isEmpty() ? QStringLiteral("a file is needed") : QStringLiteral("only one file, please"));
-    if (withOutput && parser.value(output).isEmpty())
-        return usage(QStringLiteral("the output file is needed (-o FILEtp.csv)"));
-    a.ok = true;
-    a.file = files.first();
-    if (withOutput)
-        a.output = parser.value(output);
-    return a;
-}
 
 bool readAll(const QString& path, QByteArray& bytes)
 {
@@ -168,7 +127,7 @@ QString statusText(TapeCsvResult::Status s)
 
 int TapeCommands::dumpTape(const QStringList& rest)
 {
-    const Args a = parse(QStringLiteral("dump-tape"), rest, false);
+    const CommandArgs a = CommandArgs::parse(QStringLiteral("dump-tape"), rest, false);
     if (!a.ok)
         return kUsage;
     if (a.help) {
@@ -192,7 +151,7 @@ int TapeCommands::dumpTape(const QStringList& rest)
 
 int TapeCommands::buildTape(const QStringList& rest)
 {
-    const Args a = parse(QStringLiteral("build-tape"), rest, true);
+    const CommandArgs a = CommandArgs::parse(QStringLiteral("build-tape"), rest, true);
     if (!a.ok)
         return kUsage;
     if (a.help) {
@@ -222,7 +181,7 @@ int TapeCommands::buildTape(const QStringList& rest)
 
 int TapeCommands::checkTape(const QStringList& rest)
 {
-    const Args a = parse(QStringLiteral("check-tape"), rest, false);
+    const CommandArgs a = CommandArgs::parse(QStringLiteral("check-tape"), rest, false);
     if (!a.ok)
         return kUsage;
     if (a.help) {

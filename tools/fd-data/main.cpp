@@ -18,6 +18,7 @@
 #include "BuildChart.h"
 #include "ImportGtfs.h"
 #include "NameSplitCheck.h"
+#include "SettingsBuild.h"
 #include "SettingsDump.h"
 #include "TapeCommands.h"
 
@@ -51,6 +52,8 @@ const char* const kMainHelp =
     "                              write a fare data file from a triangular fare chart\n"
     "  check FILE.hy3              report what keeps a file from working in the simulator\n"
     "  dump-settings FILE.in4      print every field of a settings file by its control name\n"
+    "  build-settings FILE.txt -o FILE.in4\n"
+    "                              write a settings file from such a listing\n"
     "  dump-tape FILEtp.csv        print an announcement file as UTF-8 text (LF)\n"
     "  build-tape FILE.csv -o FILEtp.csv\n"
     "                              write an announcement file (Shift_JIS, CR LF) from such text\n"
@@ -412,6 +415,8 @@ int main(int argc, char** argv)
         return runCheck(args);
     if (command == u"dump-settings")
         return runDumpSettings(args);
+    if (command == u"build-settings")
+        return SettingsBuild::command(args);
     if (command == u"dump-tape")
         return TapeCommands::dumpTape(args);
     if (command == u"build-tape")
