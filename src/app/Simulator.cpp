@@ -16,6 +16,7 @@
 #include "panel/Form1.h"
 #include "panel/ModelModule.h"
 #include "preview/SetPlgin.h"
+#include "preview/Zorb.h"
 #include "settings/SetProp.h"
 #include "settings/SettingsStore.h"
 #include "settings/frmOption.h"
@@ -73,7 +74,13 @@ frmOption& Simulator::options()
         // No parent: disabling the panel and the console must not disable the dialog.
         options_ = std::make_unique<frmOption>(*settings_);
         options_->setSetProp([this] { SetProp(); });
-        options_->setPluginLoader([this](const QString& path) { return SetPlgin(path); });
+        options_->setPluginLoader([this](const QString& path) {
+            const std::int32_t loaded = SetPlgin(path);
+            // A refused file says why in the notes box (a drawing too costly, a field out of range...).
+            if (loaded == 0)
+                Zorb_SetPlgComment(path, options_->txtPlginComment());
+            return loaded;
+        });
         options_->setCompanyListClearer([this] { console().Combo1->clear(); });
     }
     return *options_;

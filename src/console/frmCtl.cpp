@@ -28,7 +28,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QeltRes.h"
 #include "preview/SeirikenPreview.h"
-#include "preview/Zorb.h"
+#include "preview/TicketPreviewQueue.h"
 #include "settings/SetProp.h"
 #include "settings/SettingsStore.h"
 #include "sound/mdlSndAPI.h"
@@ -74,6 +74,7 @@ frmCtl::frmCtl(Form1& panel, DataIo& data, const SettingsStore& settings, mdlSnd
     buildRightSide();
     buildPreviewArea();
     new ConsoleKeys(*this);
+    ticketQueue_ = new TicketPreviewQueue(*picSeirikenPrev, this);
 }
 
 frmCtl::~frmCtl() = default;
@@ -241,13 +242,15 @@ void frmCtl::DispData(std::int16_t n)
             panel_.Degit[std::size_t(i)]->setValue(*plan.value[std::size_t(i)]);
 
     const QString date = dateText();
-    picSeirikenPrev->clear();
     if (settings_.chkUseSeiriPrev != 0) {
-        Zorb_DrawSeiriken(settings_.txtSeiriPlgDir, picSeirikenPrev->image(), row.Chimei, date,
-                          QTime::currentTime().toString(QStringLiteral("hh:mm:ss")),
-                          std::int32_t(RouteEntry::routeNumber(data_.RouteText).toLongLong()),
-                          row.SeiriNum, n, std::int16_t(Combo1->currentIndex()));
-        picSeirikenPrev->update();
+        // Cleared and drawn once the panel shows the stop.
+        ticketQueue_->request({settings_.txtSeiriPlgDir, row.Chimei, date,
+                               QTime::currentTime().toString(QStringLiteral("hh:mm:ss")),
+                               std::int32_t(RouteEntry::routeNumber(data_.RouteText).toLongLong()), row.SeiriNum,
+                               n, std::int16_t(Combo1->currentIndex())});
+    } else {
+        ticketQueue_->cancel();
+        picSeirikenPrev->clear();
     }
     panel_.ChimeiCtl->SetChimei(row.Chimei);
     Q_EMIT stopShown(n, row.Chimei);

@@ -26,6 +26,7 @@ class QScrollBar;
 class SeirikenPreview;
 class SequenceTimer;
 class SettingsStore;
+class TicketPreviewQueue;
 class mdlSndAPI;
 
 class BlackFrame;
@@ -114,6 +115,8 @@ public:
 
     bool inputClosed() const;
     InputGate& gate() { return *gate_; }
+    // The ticket of a stop is drawn after the panel has repainted.
+    TicketPreviewQueue& ticketQueue() { return *ticketQueue_; }
     const DataIo& data() const { return data_; }
     Form1& panel() { return panel_; }
     // While set, a message the console would show in a box goes here instead, so
@@ -145,6 +148,7 @@ private:
     Hooks hooks_;
     mdlM_Tape* tape_ = nullptr;
     InputGate* gate_ = nullptr;
+    TicketPreviewQueue* ticketQueue_ = nullptr;
     Keypad keypad_;
     bool closing_ = false;
     std::function<void(const QString&)> messageSink_;

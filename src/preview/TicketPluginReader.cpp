@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "preview/Nw7Barcode.h"
+#include "preview/TicketDrawBudget.h"
 
 namespace {
 
@@ -375,6 +376,8 @@ TicketPlugin readPlugin(const QJsonObject& object)
         }
     }
     checkDeclarations(p);
+    if (const QString why = TicketDrawBudget::overBudget(p); !why.isEmpty())
+        reject(why);
     return p;
 }
 

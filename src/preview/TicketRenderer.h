@@ -14,7 +14,8 @@ public:
     static constexpr const char* kMincho = "IPAMincho";
 
     // Paper over the plug-in's area of target, then every item in file order.
-    // Items beyond the target's size are clipped.
+    // Items beyond the target's size are clipped. A drawing at every stop
+    // keeps a TicketLayout instead, which shapes each text once.
     static void draw(const TicketPlugin& plugin, const TicketValues& values, QImage& target);
 
     // The company printed for corpIndex: the chosen entry of the list, else the
@@ -22,9 +23,4 @@ public:
     static QString companyFor(const TicketPlugin& plugin, int corpIndex);
 
     static QFont fontFor(const TicketTextItem& item);
-
-private:
-    static void drawText(QPainter& p, const TicketTextItem& item, const TicketValues& values);
-    static void drawBarcode(QPainter& p, const TicketPlugin& plugin, const TicketBarcodeItem& item,
-                            const TicketValues& values);
 };

@@ -39,6 +39,17 @@ QString two(int value)
     return number(value, 2);
 }
 
+// The first n characters, never half a surrogate pair.
+QString capped(const QString& text)
+{
+    qsizetype n = TicketTemplate::kMaxFreeTextChars;
+    if (text.size() <= n)
+        return text;
+    if (text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
 } // namespace
 
 void TicketValues::setDate(const QString& text)
@@ -151,20 +162,20 @@ QString TicketTemplate::expand(const TicketValues& v) const
     for (const Piece& p : pieces_) {
         switch (p.field) {
         case Field::Literal: out += p.literal; break;
-        case Field::Stop: out += v.stopName; break;
-        case Field::Company: out += v.company; break;
+        case Field::Stop: out += capped(v.stopName); break;
+        case Field::Company: out += capped(v.company); break;
         case Field::Number: out += number(v.ticketNumber, p.width); break;
         case Field::StopNo: out += number(v.stopNo, p.width); break;
         case Field::Route: out += number(v.route, p.width); break;
         case Field::Date:
-            out += v.year ? QStringLiteral("%1/%2/%3").arg(v.year).arg(two(v.month), two(v.day)) : v.dateText;
+            out += v.year ? QStringLiteral("%1/%2/%3").arg(v.year).arg(two(v.month), two(v.day)) : capped(v.dateText);
             break;
         case Field::Year: if (v.year) out += number(v.year, p.width); break;
         case Field::Year2: if (v.year) out += number(v.year % 100, p.width ? p.width : 2); break;
         case Field::Month: if (v.month) out += number(v.month, p.width); break;
         case Field::Day: if (v.day) out += number(v.day, p.width); break;
         case Field::Time:
-            out += v.hour >= 0 ? QStringLiteral("%1:%2").arg(two(v.hour), two(v.minute)) : v.timeText;
+            out += v.hour >= 0 ? QStringLiteral("%1:%2").arg(two(v.hour), two(v.minute)) : capped(v.timeText);
             break;
         case Field::Hour: if (v.hour >= 0) out += number(v.hour, p.width); break;
         case Field::Minute: if (v.minute >= 0) out += number(v.minute, p.width); break;
@@ -172,6 +183,24 @@ QString TicketTemplate::expand(const TicketValues& v) const
         }
     }
     return out;
+}
+
+int TicketTemplate::maxChars() const
+{
+    int n = 0;
+    for (const Piece& p : pieces_) {
+        switch (p.field) {
+        case Field::Literal: n += int(p.literal.size()); break;
+        case Field::Stop: case Field::Company: case Field::Date: case Field::Time: n += kMaxFreeTextChars; break;
+        // The ticket and stop numbers are 16-bit, the date's and time's parts a few digits.
+        case Field::Number: case Field::StopNo: n += std::max(6, p.width); break;
+        case Field::Year: n += std::max(4, p.width); break;
+        case Field::Year2: case Field::Month: case Field::Day: case Field::Hour: case Field::Minute:
+        case Field::Second: n += std::max(2, p.width); break;
+        default: n += std::max(kMaxNumberChars, p.width); break;
+        }
+    }
+    return n;
 }
 
 bool TicketTemplate::uses(Field f) const

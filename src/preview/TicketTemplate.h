@@ -36,10 +36,18 @@ public:
         int width = 0;   // zero padding of a number, 0 = none
     };
 
+    // A free text (stop name, company, a date or time that did not parse)
+    // prints at most this many characters; a number at most kMaxNumberChars.
+    // What a ticket can hold, and what bounds the cost of drawing it.
+    static constexpr int kMaxFreeTextChars = 40;
+    static constexpr int kMaxNumberChars = 11;
+
     // Parses text; on failure returns nothing and sets error.
     static std::optional<TicketTemplate> parse(const QString& text, QString* error);
 
     QString expand(const TicketValues& v) const;
+    // The most characters expand() can give.
+    int maxChars() const;
     bool uses(Field f) const;
     bool usesDate() const;
     bool usesTime() const;

@@ -65,6 +65,22 @@ const EditCase kEditCases[] = {
     {"NotesAsLines", [](QJsonObject& o) { o[QStringLiteral("notes")] = QJsonArray{QStringLiteral("一"), QStringLiteral("二")}; }, nullptr},
     {"BarcodeWithItem", [](QJsonObject& o) { o = wide(o); o[QStringLiteral("barcode")] = barcodeSpec(); appendItem(o, barcodeItem(300)); }, nullptr},
     {"PictureAtLimit", [](QJsonObject& o) { o[QStringLiteral("width")] = 2000; o[QStringLiteral("height")] = 2000; }, nullptr},
+    // Every count within its limit can still take seconds a stop to draw: the cost is budgeted as a whole.
+    {"CachedSizeNumberWithinTheDrawingBudget", [](QJsonObject& o) { setItem(o, 2, QStringLiteral("size"), 64); }, nullptr},
+    {"RejectsOutlineGlyphsBeyondTheDrawingBudget", [](QJsonObject& o) { setItem(o, 1, QStringLiteral("size"), 65); },
+     "描画の負荷が大きすぎます: 文字の量が 53126 あります（8000 まで"},
+    {"RejectsManyCachedGlyphsBeyondTheDrawingBudget",
+     [](QJsonObject& o) { for (int i = 0; i < 4; ++i) appendItem(o, textItem(0, 0, 120, 60, QStringLiteral("{stop}{stop}"), 30)); },
+     "描画の負荷が大きすぎます: 文字の量"},
+    {"RejectsFilledAreaBeyondTheDrawingBudget",
+     [](QJsonObject& o) {
+         o[QStringLiteral("width")] = 2000;
+         o[QStringLiteral("height")] = 2000;
+         appendItem(o, QJsonObject{{QStringLiteral("type"), QStringLiteral("frame")}, {QStringLiteral("x"), 0},
+                                   {QStringLiteral("y"), 0}, {QStringLiteral("w"), 1000}, {QStringLiteral("h"), 1000},
+                                   {QStringLiteral("fill"), QStringLiteral("#FF0000")}});
+     },
+     "描画の負荷が大きすぎます: 塗る面積が 5000000 ピクセルあります（4500000 ピクセルまで）"},
 
     {"RejectsMissingFormat", [](QJsonObject& o) { o.remove(QStringLiteral("format")); }, "必須の項目「format」"},
     {"RejectsOtherFormat", [](QJsonObject& o) { o[QStringLiteral("format")] = QStringLiteral("ticket"); }, "format が"},

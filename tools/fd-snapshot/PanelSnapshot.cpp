@@ -25,6 +25,7 @@
 #include "panel/Form1.h"
 #include "preview/SeirikenPreview.h"
 #include "preview/SetPlgin.h"
+#include "preview/TicketPreviewQueue.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsStore.h"
 #include "settings/frmOption.h"
@@ -260,6 +261,9 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
         t += step;
         name.advanceScroll();
     }
+
+    // The ticket follows the panel's repaint; the picture shows it drawn.
+    c.ticketQueue().flush();
 
     Result r;
     r.notes = earlyNotes;
