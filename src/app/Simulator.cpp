@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/PanelRecording.h"
 #include "app/PanelZoomFile.h"
 #include "console/SequenceTimer.h"
 #include "console/frmCtl.h"
@@ -166,6 +167,7 @@ void Simulator::Form1_Load()
     QObject::connect(panel_.get(), &Form1::zoomChanged, panel_.get(), [this](int zoom) {
         PanelZoomFile(opt_.settingsFolder, opt_.modelName).save(zoom);
     });
+    new PanelRecording(*panel_, c, *audio_);
     panel_->show();
     c.raise();
 }

@@ -36,6 +36,7 @@
 namespace {
 
 constexpr int kTwips = 15;
+constexpr QRect kRecordingMark(345, 27, 7, 7);
 
 QString systemDateText()
 {
@@ -118,7 +119,21 @@ void NavyCheckBox::paintEvent(QPaintEvent*)
 void frmCtl::paintEvent(QPaintEvent*)
 {
     // Painted rather than set in the palette, so dialogs owned by the console keep theirs.
-    QPainter(this).fillRect(rect(), Qt::black);
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (recordingMark_) {
+        // In the free strip right of the backlight frame, under ">>".
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 0, 0));
+        p.drawEllipse(QRectF(kRecordingMark));
+    }
+}
+
+void frmCtl::setRecordingMark(bool on)
+{
+    recordingMark_ = on;
+    update(kRecordingMark.adjusted(-1, -1, 1, 1));
 }
 
 void frmCtl::closeEvent(QCloseEvent* event)

@@ -114,6 +114,10 @@ public:
     void setTapeButtonsEnabled(bool enabled) override;
 
     bool inputClosed() const;
+
+    // A red dot on the console while the panel is being recorded.
+    void setRecordingMark(bool on);
+    bool recordingMark() const { return recordingMark_; }
     InputGate& gate() { return *gate_; }
     // The ticket of a stop is drawn after the panel has repainted.
     TicketPreviewQueue& ticketQueue() { return *ticketQueue_; }
@@ -151,6 +155,7 @@ private:
     TicketPreviewQueue* ticketQueue_ = nullptr;
     Keypad keypad_;
     bool closing_ = false;
+    bool recordingMark_ = false;
     std::function<void(const QString&)> messageSink_;
 };
 

@@ -184,6 +184,13 @@ void Form1::showContextMenu(QPoint globalPos)
         else
             showPassengerScreen(screen());
     });
+    menu.addSeparator();
+    QAction* start = menu.addAction(QStringLiteral("録画開始…"));
+    start->setEnabled(!recording_);
+    connect(start, &QAction::triggered, this, &Form1::recordStartRequested);
+    QAction* stop = menu.addAction(QStringLiteral("録画停止"));
+    stop->setEnabled(recording_);
+    connect(stop, &QAction::triggered, this, &Form1::recordStopRequested);
     menu.exec(globalPos);
 }
 

@@ -99,12 +99,19 @@ public:
     void leavePassengerScreen();
     bool isPassengerScreen() const { return normal_.has_value(); }
 
+    // Which of the recording items the context menu offers.
+    void setRecording(bool recording) { recording_ = recording; }
+    bool recording() const { return recording_; }
+
 Q_SIGNALS:
     void Degit_DblClick(int index);
     // The panel has no close box; a close request goes to the console.
     void closeRequested();
     void zoomChanged(int zoom);
     void passengerScreenChanged(bool on);
+    // The context menu's "録画開始…" and "録画停止".
+    void recordStartRequested();
+    void recordStopRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,6 +142,7 @@ private:
     PanelSurface* surface_ = nullptr;
     std::vector<Placed> placed_;
     int zoom_ = 1;
+    bool recording_ = false;
     // Manual drag where the window manager offers no system move.
     bool dragging_ = false;
     QPoint dragOffset_;

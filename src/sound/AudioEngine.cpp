@@ -338,7 +338,18 @@ void AudioEngine::render(float* out, int frames)
             changed_.notify_all();
     }
     rendered_ += frames;
+    {
+        std::lock_guard lock(tapMutex_);
+        if (tap_)
+            tap_(out, frames);
+    }
     for (auto& callback : ended)
         if (callback)
             callback(true);
+}
+
+void AudioEngine::setTap(Tap tap)
+{
+    std::lock_guard lock(tapMutex_);
+    tap_ = std::move(tap);
 }

@@ -70,6 +70,11 @@ public:
     // Mixes the next `frames` frames into out (interleaved stereo). Thread-safe.
     void render(float* out, int frames);
 
+    // Receives every mixed buffer, on the thread that mixes (a live recording
+    // listens here); an empty function stops it.
+    using Tap = std::function<void(const float* samples, int frames)>;
+    void setTap(Tap tap);
+
     // Frames rendered since the engine started (the mixing clock).
     std::int64_t framesRendered() const { return rendered_.load(); }
 
@@ -99,6 +104,8 @@ private:
     std::vector<float> mixBuffer_;
     float limiterGain_ = 1.0f;
     std::atomic<std::int64_t> rendered_{0};
+    std::mutex tapMutex_;
+    Tap tap_;
 
     // Output state, under control_ (never held while mixing or closing SDL).
     mutable std::mutex control_;

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <vector>
+
+#include "MediaProbe.h"
+#include "TestSimulator.h"
+#include "app/PanelRecording.h"
+#include "console/frmCtl.h"
+#include "panel/Form1.h"
+#include "record/LiveRecorder.h"
+#include "sound/AudioEngine.h"
+
+namespace {
+
+PcmPtr tone(int frames)
+{
+    auto pcm = std::make_shared<PcmBuffer>();
+    pcm->samples.resize(std::size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        pcm->samples[std::size_t(i) * 2] = pcm->samples[std::size_t(i) * 2 + 1] =
+            0.5f * std::sin(float(i) * 2.0f * 3.14159265f * 440.0f / AudioEngine::kSampleRate);
+    return pcm;
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+
+int redPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += isRed(image.pixel(x, y));
+    return n;
+}
+
+} // namespace
+
+TEST(LiveRecorder, WritesWhatTheWindowShowsAndWhatTheMixerPlays)
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.resize(64, 48);
+    window.setStyleSheet(QStringLiteral("background: #2050ff;"));
+    AudioEngine mixer;
+    LiveRecorder recorder(window, mixer);
+    const QString path = dir.filePath(QStringLiteral("live.webm"));
+    ASSERT_TRUE(recorder.start(path)) << recorder.errorString().toStdString();
+    EXPECT_TRUE(recorder.isRecording());
+    mixer.play(0, tone(AudioEngine::kSampleRate / 2));
+    std::vector<float> sink(std::size_t(AudioEngine::kBufferFrames) * 2);
+    for (int i = 0; i < 50; ++i)
+        mixer.render(sink.data(), AudioEngine::kBufferFrames);
+    recorder.tick();
+    ASSERT_TRUE(recorder.stop()) << recorder.errorString().toStdString();
+    EXPECT_FALSE(recorder.isRecording());
+
+    const Probe p = probe(path);
+    ASSERT_TRUE(p.opened);
+    EXPECT_EQ(p.width, 64);
+    EXPECT_EQ(p.height, 48);
+    EXPECT_GE(p.videoFrames, 1);
+    ASSERT_TRUE(p.audio);
+    const Decoded d = decodeAll(path);
+    ASSERT_FALSE(d.peakPerTenth.empty());
+    EXPECT_GT(d.peakPerTenth[1], 0.2f);
+}
+
+TEST(LiveRecorder, RefusesAnUnknownKindOfFile)
+{
+    QWidget window;
+    AudioEngine mixer;
+    LiveRecorder recorder(window, mixer);
+    EXPECT_FALSE(recorder.start(QStringLiteral("/tmp/clip.avi")));
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(recorder.errorString().isEmpty());
+}
+
+TEST(PanelRecording, TheConsoleShowsARedDotWhileThePanelIsRecordedAndThePanelNever)
+{
+    QTemporaryDir dir;
+    auto sim = startTestSimulator(dir.path());
+    Form1& panel = sim->panel();
+    frmCtl& console = sim->console();
+    auto* recording = panel.findChild<PanelRecording*>();
+    ASSERT_NE(recording, nullptr);
+    const int redBefore = redPixels(console.grab().toImage());
+
+    ASSERT_TRUE(recording->recorder().start(dir.filePath(QStringLiteral("panel.webm"))));
+    EXPECT_TRUE(panel.recording());
+    const QImage during = console.grab().toImage();
+    EXPECT_GE(redPixels(during), redBefore + 20);
+    EXPECT_TRUE(isRed(during.pixel(348, 30)));
+    EXPECT_EQ(redPixels(panel.grab().toImage()), 0);
+
+    recording->stop();
+    EXPECT_FALSE(panel.recording());
+    EXPECT_FALSE(isRed(console.grab().toImage().pixel(348, 30)));
+    EXPECT_GE(probe(dir.filePath(QStringLiteral("panel.webm"))).videoFrames, 1);
+}
