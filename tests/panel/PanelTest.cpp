@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "controls/digit/M_Degit.h"
 #include "controls/stopname/ChimeiCtl_B.h"
 #include "panel/ClockText.h"
@@ -217,4 +219,39 @@ TEST(Panel, ZoomScalesEveryPixelSquare)
     EXPECT_EQ(panel.size(), QSize(523, 240));
     EXPECT_EQ(panel.Degit[2]->parentWidget(), panel.surface());
     EXPECT_EQ(panel.grab().toImage().convertToFormat(QImage::Format_RGB32), one);
+}
+
+TEST(Panel, ThePanelRendersAtAnyFactorAsTheScreenShowsIt)
+{
+    // Recording and the full-screen view draw the panel at a factor of their own,
+    // whatever the zoom on screen: the same pixels as the panel shown at that zoom.
+    Form1 panel;
+    panel.setPicture(builtInPanelArtwork());
+    panel.Degit[3]->setValue(QVariant(480));
+    panel.lblSeiriNum[2]->setText(QStringLiteral("12"));
+    panel.ChimeiCtl->setBackColor(0x404040);
+    panel.ChimeiCtl->SetChimei(QStringLiteral("駅前"));
+    panel.show();
+    std::map<int, QImage> screen;
+    for (int z : {1, 2, 4}) {
+        panel.setZoom(z);
+        screen[z] = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The ticket number's text is white on the panel at every zoom.
+        int white = 0;
+        for (int y = 18 * z; y < 39 * z; ++y)
+            for (int x = 194 * z; x < 248 * z; ++x)
+                white += screen[z].pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_GT(white, 20 * z * z) << "zoom " << z;
+    }
+    for (int onScreen : {1, 3}) {
+        panel.setZoom(onScreen);
+        for (int factor : {1, 2, 4}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << onScreen << ", factor " << factor);
+            EXPECT_EQ(panel.panelImage(factor), screen[factor]);
+        }
+    }
+    // A zoomed panel's controls take presses at their zoomed places.
+    panel.setZoom(3);
+    EXPECT_EQ(panel.surface()->childAt(QPoint(256 * 3 + 10, 40 * 3 + 10)), panel.Degit[3]);
+    EXPECT_EQ(panel.surface()->childAt(QPoint(45 * 3, 100 * 3)), panel.ChimeiCtl);
 }

@@ -54,6 +54,7 @@ struct ChimeiCtl_B::Impl {
     std::unique_ptr<SteadyScrollClock> ownClock;
     ScrollClock* clock = nullptr;
     QTimer* timer = nullptr;
+    qint64 wakeDueMs = -1; // when the running timer was meant to fire
     int paintedTop = 0;
 
     // The window's picture at the strip position it was drawn for.
@@ -61,7 +62,8 @@ struct ChimeiCtl_B::Impl {
     int viewTop = 0;
     bool viewValid = false;
 
-    GlyphRasterizer rasterizer;
+    // Made at the first glyph: finding the faces is not part of showing the panel.
+    std::unique_ptr<GlyphRasterizer> rasterizer;
     QHash<QString, DotCell> cells;
 
     void clearStrip(int height)
@@ -81,7 +83,9 @@ struct ChimeiCtl_B::Impl {
             return *it;
         const VerticalAdjust adjust = VerticalAdjust::forPiece(piece, fontMode);
         const DotTypeface face = ChimeiTypeface::typefaceFor(fontMode, adjust.text);
-        const DotCell cell = adjust.apply(rasterizer.rasterise(adjust.text, face, fontBold));
+        if (!rasterizer)
+            rasterizer = std::make_unique<GlyphRasterizer>();
+        const DotCell cell = adjust.apply(rasterizer->rasterise(adjust.text, face, fontBold));
         if (cells.size() >= kMaxCachedPieces)
             cells.clear();
         cells.insert(key, cell);
@@ -268,7 +272,8 @@ void ChimeiCtl_B::SetChimei(const QString& text)
 
 void ChimeiCtl_B::advanceScroll()
 {
-    d->scroll.advance(d->clock->nowMs());
+    d->scroll.advance(d->clock->nowMs(), d->wakeDueMs);
+    d->wakeDueMs = -1;
     const int top = d->scroll.displayTop();
     if (top != d->paintedTop) {
         // Only the rows the strip covered before or covers now change.
@@ -302,7 +307,9 @@ void ChimeiCtl_B::scheduleTick()
     const qint64 now = d->clock->nowMs();
     const qint64 wait = d->scroll.paused() ? d->scroll.msUntilPauseEnds(now)
                                            : std::max<qint64>(d->scroll.msUntilDisplayMoves(now), kFrameIntervalMs);
-    d->timer->start(int(std::clamp<qint64>(wait, 1, 60 * 60 * 1000)));
+    const qint64 ms = std::clamp<qint64>(wait, 1, 60 * 60 * 1000);
+    d->wakeDueMs = now + ms;
+    d->timer->start(int(ms));
 }
 
 QImage ChimeiCtl_B::stripImage() const

@@ -38,7 +38,7 @@ void ChimeiScroll::beginMoving(qint64 atStep)
     stepsDone_ = 0;
 }
 
-void ChimeiScroll::advance(qint64 nowMs)
+void ChimeiScroll::advance(qint64 nowMs, qint64 wakeDueMs)
 {
     const qint64 now = toSteps(nowMs);
     for (;;) {
@@ -54,9 +54,11 @@ void ChimeiScroll::advance(qint64 nowMs)
         case State::Moving: {
             qint64 due = now - phaseStart_;
             const qint64 maxBacklog = toSteps(kMaxCatchUpMs);
-            if (due - stepsDone_ > maxBacklog) {
-                phaseStart_ = now - stepsDone_ - maxBacklog;
-                due = stepsDone_ + maxBacklog;
+            // A planned sleep (the strip out of sight) is not a stall.
+            const qint64 owed = std::max(stepsDone_, wakeDueMs < 0 ? 0 : toSteps(wakeDueMs) - phaseStart_);
+            if (due - owed > maxBacklog) {
+                phaseStart_ = now - owed - maxBacklog;
+                due = owed + maxBacklog;
             }
             bool wrapped = false;
             while (stepsDone_ < due) {

@@ -25,7 +25,9 @@ public:
     // A name of stripHeight pixels starts its scroll: the strip waits below the
     // window for ScrollStartWait ms, then rises from the window's bottom edge.
     void startScroll(qint64 nowMs, int stripHeight);
-    void advance(qint64 nowMs);
+    // wakeDueMs: when the caller meant to wake (msUntilDisplayMoves). Steps up to
+    // then always run; only lateness beyond it counts against the backlog.
+    void advance(qint64 nowMs, qint64 wakeDueMs = -1);
 
     State state() const { return state_; }
     bool running() const { return state_ == State::StartPause || state_ == State::Moving || state_ == State::WrapPause; }

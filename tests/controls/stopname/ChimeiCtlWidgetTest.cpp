@@ -1,6 +1,8 @@
 #include "controls/stopname/ChimeiCtl_B.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <gtest/gtest.h>
 
 #include "controls/stopname/ChimeiScroll.h"
@@ -236,4 +238,64 @@ TEST(ChimeiCtlWidget, AppearanceResizesTheWindowOnlyAtRunTime)
     p.ctl.setAppearance(1);
     EXPECT_EQ(p.ctl.windowSize(), QSize(37, 195));
     EXPECT_EQ(p.ctl.Appearance(), 1);
+}
+
+TEST(ChimeiCtlWidget, TheLongestNameShowsItsCellsInViewDeepInTheStrip)
+{
+    // 32,767 cells: a strip a million pixels tall, of which only the window's
+    // rows are ever drawn. Far down the strip the window must show just the
+    // cells that stand there.
+    const QString kanji = QStringLiteral("東西南北前後上下左右");
+    QString name;
+    for (int i = 0; i < 32767; ++i)
+        name += kanji[i % kanji.size()];
+    PanelDisplay p;
+    p.ctl.setSpeed(2000);           // 10 px a step, 40,000 px a second
+    p.ctl.setScrollStartWait(0);
+    p.ctl.SetChimei(name);
+    EXPECT_EQ(p.ctl.stripHeight(), 32 * 32767);
+    while (p.ctl.scroll().displayTop() > -32 * 1000)
+        p.run(16);
+    const int top = p.ctl.scroll().displayTop();
+
+    PanelDisplay ref;
+    for (int k = (-top) / 32 - 1; k * 32 + top < 192; ++k)
+        ref.ctl.DrawDot16(2, top + 32 * k, name.mid(k, 1));
+    EXPECT_EQ(p.shot(), ref.shot()) << "strip top " << top;
+}
+
+TEST(ChimeiCtlWidget, AMovingStripRepaintsOnlyTheRowsItCovers)
+{
+    struct PaintLog : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } log;
+    PanelDisplay p;
+    p.ctl.setSpeed(1);
+    p.ctl.setScrollStartWait(0);
+    p.ctl.show();
+    p.ctl.installEventFilter(&log);
+    p.ctl.SetChimei(QStringLiteral("市立総合病院前停留所"));
+    QCoreApplication::processEvents();
+    // Entering from the bottom edge: the first moved pixel repaints one row.
+    log.painted = QRegion();
+    while (p.ctl.scroll().displayTop() == 192)
+        p.run(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.painted, QRegion(0, 191, 35, 1));
+
+    // Once the strip fills the window, a move repaints the window, nothing else.
+    p.run(12000);
+    QCoreApplication::processEvents();
+    log.painted = QRegion();
+    const int before = p.ctl.scroll().displayTop();
+    while (p.ctl.scroll().displayTop() == before)
+        p.run(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.painted, QRegion(0, 0, 35, 192));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using State = ChimeiScroll::State;
 
 namespace {
@@ -221,4 +223,69 @@ TEST(ChimeiScroll, DisplayRowRoundsThePlacedTop)
     EXPECT_EQ(d.scroll.displayTop(), 192);
     d.runFor(2, 1);  // 0.52 px
     EXPECT_EQ(d.scroll.displayTop(), 191);
+}
+
+TEST(ChimeiScroll, NextVisibleChangeIsPredictedExactly)
+{
+    // The display timer sleeps until msUntilDisplayMoves(); waking then must find
+    // the strip moved, and waking a millisecond earlier must not.
+    struct Row {
+        std::int16_t speed;
+        qint64 pixelMs; // a whole pixel takes 50 / Speed ms
+    } rows[] = {{1, 50}, {2, 25}, {5, 10}, {200, 1}, {2000, 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.speed);
+        Driver d;
+        d.scroll.setSpeed(r.speed);
+        d.scroll.setStartWait(0);
+        d.scroll.startScroll(d.now, 320);
+        d.scroll.advance(d.now);
+        ASSERT_EQ(d.scroll.state(), State::Moving);
+        // What the window shows: the strip's row while any of it is in view, and the wrap.
+        const auto view = [](const ChimeiScroll& s) {
+            const int top = s.displayTop();
+            const bool inView = top < 192 && top + 320 > 0;
+            return std::pair(s.state() == State::WrapPause, inView ? top : -100000);
+        };
+        for (int move = 0; move < 80 && d.scroll.state() == State::Moving; ++move) {
+            const qint64 wait = d.scroll.msUntilDisplayMoves(d.now);
+            ASSERT_GE(wait, 1);
+            const auto before = view(d.scroll);
+            ChimeiScroll early = d.scroll;
+            early.advance(d.now + wait - 1, d.now + wait);
+            EXPECT_EQ(view(early), before) << "moved before its time";
+            d.now += wait;
+            d.scroll.advance(d.now, d.now);
+            const auto after = view(d.scroll);
+            // A wrap with no pause leaves the strip out of sight below the window.
+            const bool wrapped = d.scroll.displayTop() == 192;
+            EXPECT_TRUE(after != before || wrapped) << "woke to nothing";
+            if (move > 0 && before.second != -100000 && after.second != -100000) {
+                EXPECT_NEAR(double(wait), double(r.pixelMs), 1.0);
+            }
+        }
+    }
+}
+
+TEST(ChimeiScroll, NoWakeWhileTheStripIsOutOfSight)
+{
+    // Above the window the strip only has to wrap: one wake for the whole blank stretch.
+    Driver d;
+    d.scroll.setSpeed(1);
+    d.scroll.setStartWait(0);
+    d.scroll.startScroll(d.now, 224);
+    d.runWhile(State::StartPause);
+    while (d.scroll.displayTop() + 224 > 0)
+        d.runFor(1, 1);
+    const qint64 wait = d.scroll.msUntilDisplayMoves(d.now);
+    EXPECT_GT(wait, 9000); // 192 px at 20 px/s
+    d.now += wait;
+    d.scroll.advance(d.now, d.now);
+    EXPECT_TRUE(d.scroll.state() == State::WrapPause || d.scroll.state() == State::Moving);
+    EXPECT_EQ(d.scroll.displayTop(), 192) << "the wake is the wrap";
+
+    // Speed 0 never moves: the timer still wakes now and then, not at display rate.
+    d.scroll.setSpeed(0);
+    d.runWhile(State::WrapPause);
+    EXPECT_EQ(d.scroll.msUntilDisplayMoves(d.now), ChimeiScroll::kMaxQuietMs);
 }
