@@ -9,7 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const TapeCsvResult result = TapeCsvReader::read(bytes);
 
-    FD_FUZZ_CHECK(result.lineCount == TapeCsvReader::countLines(bytes));
+    // Blank lines at the end are dropped when the rest reads on its own.
+    FD_FUZZ_CHECK(result.lineCount == TapeCsvReader::countLines(bytes)
+                  || result.lineCount == TapeCsvReader::countLines(
+                         TapeCsvReader::withoutTrailingBlankLines(bytes)));
     FD_FUZZ_CHECK(result.lineCount >= 0 && result.lineCount <= qsizetype(size));
     if (result.status == TapeCsvResult::Status::NoLines)
         FD_FUZZ_CHECK(result.lineCount == 0 && result.items.empty());
