@@ -71,7 +71,8 @@ public:
     bool reachable() const
     {
         if (!bus_.isConnected()) {
-            err(QStringLiteral("no D-Bus session bus: %1").arg(bus_.lastError().message()));
+            err(QStringLiteral("no simulator is running: there is no D-Bus session bus (%1)")
+                    .arg(bus_.lastError().message()));
             return false;
         }
         if (!bus_.interface()->isServiceRegistered(service_).value()) {
