@@ -107,6 +107,18 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
 
     placeControls();
     imgRes[0] = builtInPanelArtwork();
+    face_ = builtInPanelFace();
+}
+
+void Form1::setPicture(const QImage& picture)
+{
+    surface_->setPicture(picture);
+    const bool builtIn = !picture.isNull()
+        && std::any_of(imgRes.begin(), imgRes.end(), [&picture](const QImage& i) { return i == picture; });
+    surface_->setContinueRightEdge(builtIn);
+    const QRect names(0, 0, kWidth, kStationNamesBottom);
+    for (int i = 1; i <= 6; ++i)
+        lblSeiriNum[std::size_t(i)]->setCover(builtIn ? face_ : QImage(), names);
 }
 
 void Form1::placeControls()
@@ -274,12 +286,28 @@ void PanelSurface::paintScaled(QPainter& p, int factor) const
 {
     p.fillRect(QRect(0, 0, Form1::kWidth * factor, Form1::kHeight * factor), QColor(128, 128, 128));
     p.drawImage(QRect(QPoint(0, 0), picture_.size() * factor), picture_);
+    const QRect edge = rightEdge();
+    if (!edge.isEmpty())
+        p.drawImage(QRect(QPoint(picture_.width(), 0) * factor, edge.size() * factor), picture_, edge);
 }
 
 void PanelSurface::setPicture(const QImage& picture)
 {
     picture_ = picture;
     update();
+}
+
+void PanelSurface::setContinueRightEdge(bool on)
+{
+    continueRightEdge_ = on;
+    update();
+}
+
+QRect PanelSurface::rightEdge() const
+{
+    if (!continueRightEdge_ || picture_.isNull() || picture_.width() >= Form1::kWidth)
+        return {};
+    return QRect(picture_.width() - 1, 0, 1, std::min(picture_.height(), Form1::kHeight));
 }
 
 void PanelSurface::paintEvent(QPaintEvent* event)
@@ -291,6 +319,15 @@ void PanelSurface::paintEvent(QPaintEvent* event)
     // Uncovered parts of a smaller user picture show grey.
     for (const QRect& r : QRegion(dirty) - shown)
         p.fillRect(r, QColor(128, 128, 128));
+    if (const QRect edge = rightEdge(); !edge.isEmpty()) {
+        const QRect strip(QPoint(picture_.width(), 0) * z, edge.size() * z);
+        if (strip.intersects(dirty)) {
+            p.save();
+            p.setClipRect(dirty);
+            p.drawImage(strip, picture_, edge);
+            p.restore();
+        }
+    }
     const QRect part = dirty.intersected(shown);
     if (part.isEmpty())
         return;

@@ -25,6 +25,8 @@ public:
 
     const QImage& picture() const { return picture_; }
     void setPicture(const QImage& picture);
+    // The built-in artwork is a pixel narrower than the panel: continue its right edge.
+    void setContinueRightEdge(bool on);
     int zoom() const { return zoom_; }
     void setZoom(int zoom);
     // The picture at `factor` times its size, grey where a smaller one leaves room.
@@ -45,7 +47,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Where the picture's last column is repeated, in picture pixels; empty when not.
+    QRect rightEdge() const;
+
     QImage picture_;
+    bool continueRightEdge_ = false;
     int zoom_ = 1;
     std::optional<QPoint> rightPressAt_;
 };
@@ -69,7 +75,9 @@ public:
 
     // The background picture; a smaller one shows from the top-left on grey.
     const QImage& Picture() const { return surface_->picture(); }
-    void setPicture(const QImage& picture) { surface_->setPicture(picture); }
+    // Over the built-in artwork the ticket numbers cover its station names, and
+    // the column right of it continues its border.
+    void setPicture(const QImage& picture);
 
     PanelPosition GetFormInfo() const;
     void SetFormInfo(const PanelPosition& position);
@@ -140,6 +148,7 @@ private:
     std::optional<NormalPlace> normal_;
 
     PanelSurface* surface_ = nullptr;
+    QImage face_;   // the built-in artwork without its station names
     std::vector<Placed> placed_;
     int zoom_ = 1;
     bool recording_ = false;

@@ -41,7 +41,9 @@ void drawUnlitEight(QPainter& p, const QRect& cell, const QColor& colour)
 
 } // namespace
 
-QImage builtInPanelArtwork()
+namespace {
+
+QImage drawArtwork(bool stationNames)
 {
     QImage img(522, 240, QImage::Format_RGB32);
     img.fill(QColor(200, 200, 200));
@@ -72,9 +74,10 @@ QImage builtInPanelArtwork()
     p.setFont(labelFont(14, true));
     for (int i = 0; i < 6; ++i) {
         const QRect name(kDigitX[std::size_t(i)] + 1, 18, 54, 21);
-        // Dim enough that the ticket numbers, when shown, stand out over the names.
-        p.setPen(QColor(165, 165, 165));
-        p.drawText(name, Qt::AlignCenter, stations[std::size_t(i)]);
+        if (stationNames) {
+            p.setPen(QColor(165, 165, 165));
+            p.drawText(name, Qt::AlignCenter, stations[std::size_t(i)]);
+        }
         const QRect window(kDigitX[std::size_t(i)], kDigitY, kDigitW, kDigitH);
         p.fillRect(window.adjusted(-2, -2, 2, 2), QColor(70, 70, 70));
         p.fillRect(window, QColor(128, 128, 128));
@@ -97,4 +100,16 @@ QImage builtInPanelArtwork()
     p.setFont(labelFont(11));
     p.drawText(QRect(120, 196, 390, 16), Qt::AlignRight, QStringLiteral("両替は停車中にお願いします"));
     return img;
+}
+
+} // namespace
+
+QImage builtInPanelArtwork()
+{
+    return drawArtwork(true);
+}
+
+QImage builtInPanelFace()
+{
+    return drawArtwork(false);
 }

@@ -19,8 +19,27 @@ void PanelLabel::setZoom(int zoom)
     update();
 }
 
+void PanelLabel::setCover(const QImage& face, const QRect& area)
+{
+    coverFace_ = face;
+    coverArea_ = area;
+    update();
+}
+
+void PanelLabel::paintCover(QPainter& p, int factor) const
+{
+    if (coverFace_.isNull())
+        return;
+    const QRect at = place();
+    const QRect part = coverArea_.intersected(at).intersected(coverFace_.rect());
+    if (part.isEmpty())
+        return;
+    p.drawImage(QRect((part.topLeft() - at.topLeft()) * factor, part.size() * factor), coverFace_, part);
+}
+
 void PanelLabel::paintScaled(QPainter& p, int factor) const
 {
+    paintCover(p, factor);
     p.save();
     p.scale(factor, factor);
     p.setFont(font());
@@ -32,6 +51,10 @@ void PanelLabel::paintScaled(QPainter& p, int factor) const
 void PanelLabel::paintEvent(QPaintEvent* event)
 {
     if (zoom_ == 1) {
+        {
+            QPainter p(this);
+            paintCover(p, 1);
+        }
         QLabel::paintEvent(event);
         return;
     }

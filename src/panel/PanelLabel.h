@@ -16,10 +16,18 @@ public:
     // Paints the text at `factor` times the label's own size onto p at the origin.
     void paintScaled(QPainter& p, int factor) const;
 
+    // What the label covers: the part of `face` (a picture in panel pixels) inside
+    // `area` and under the label is painted beneath the text. A null face: none.
+    void setCover(const QImage& face, const QRect& area);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintCover(QPainter& p, int factor) const;
+
+    QImage coverFace_;
+    QRect coverArea_;
     QRect place_;
     int zoom_ = 1;
 };

@@ -255,3 +255,58 @@ TEST(Panel, ThePanelRendersAtAnyFactorAsTheScreenShowsIt)
     EXPECT_EQ(panel.surface()->childAt(QPoint(256 * 3 + 10, 40 * 3 + 10)), panel.Degit[3]);
     EXPECT_EQ(panel.surface()->childAt(QPoint(45 * 3, 100 * 3)), panel.ChimeiCtl);
 }
+
+namespace {
+
+// Pixels of the grabbed panel that have the station names' grey.
+int stationNameGreyIn(const QImage& img, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += QColor(img.pixel(x, y)) == QColor(165, 165, 165);
+    return n;
+}
+
+} // namespace
+
+// Over the built-in artwork the ticket numbers stand in place of its station names; over a
+// user picture the labels stay transparent. In both, the column right of the 522-pixel
+// artwork is the artwork's border, not the grey of an uncovered surface.
+TEST(Panel, TicketNumbersCoverTheStationNamesOfTheBuiltInArtwork)
+{
+    Form1 panel;
+    panel.setPicture(panel.imgRes[0]);
+    panel.resize(Form1::kWidth, Form1::kHeight);
+    const QRect nameRow(131, 18, 368, 20);
+    ASSERT_GT(stationNameGreyIn(panel.imgRes[0], nameRow), 50);
+
+    for (int i = 1; i <= 6; ++i)
+        panel.lblSeiriNum[std::size_t(i)]->hide();
+    QImage shown = panel.grab().toImage();
+    EXPECT_GT(stationNameGreyIn(shown, nameRow), 50) << "a hidden row leaves the names";
+
+    for (int i = 1; i <= 6; ++i)
+        panel.lblSeiriNum[std::size_t(i)]->show();
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE(zoom);
+        panel.setZoom(zoom);
+        shown = panel.grab().toImage();
+        const QRect scaledRow(nameRow.topLeft() * zoom, nameRow.size() * zoom);
+        EXPECT_EQ(stationNameGreyIn(shown, scaledRow), 0);
+        EXPECT_EQ(stationNameGreyIn(panel.panelImage(zoom), scaledRow), 0);
+        // Column 522 continues the casing of column 521.
+        for (int y : {10, 120, 230})
+            EXPECT_EQ(QColor(shown.pixel(522 * zoom, y * zoom)), QColor(200, 200, 200)) << y;
+    }
+    panel.setZoom(1);
+
+    // A picture of the user's: nothing is covered, and what it leaves uncovered is grey.
+    QImage user(522, 240, QImage::Format_RGB32);
+    user.fill(QColor(165, 165, 165));
+    panel.setPicture(user);
+    shown = panel.grab().toImage();
+    const QRect label = panel.lblSeiriNum[3]->geometry();
+    EXPECT_EQ(QColor(shown.pixel(label.left() + 1, label.top() + 1)), QColor(165, 165, 165));
+    EXPECT_EQ(QColor(shown.pixel(522, 120)), QColor(128, 128, 128));
+}
