@@ -1,4 +1,5 @@
 #include "sound/AudioEngine.h"
+#include "sound/AlsaQuiet.h"
 
 #include <QtGlobal>
 #include <SDL.h>
@@ -108,6 +109,7 @@ void AudioEngine::runClock()
 AudioEngine::Output AudioEngine::chooseDevice()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    silenceAlsaErrors();
     auto tryDriver = [this](Output kind) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;

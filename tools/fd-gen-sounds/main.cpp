@@ -1,4 +1,4 @@
-// Writes the bundled sample sounds into a folder (default samples/sounds).
+// Writes the bundled sample sounds into the folder given (the project's is samples/sounds).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,13 +10,31 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(u'-'))) {
-        QTextStream(stderr) << "usage: fd-gen-sounds [output folder]\n";
+    const char* const usage =
+        "Usage: fd-gen-sounds FOLDER\n"
+        "\n"
+        "Writes the bundled sample sounds into FOLDER (created if missing): chime.wav,\n"
+        "step.wav, chime.mp3 and melody.mid. The project's own are in samples/sounds:\n"
+        "  fd-gen-sounds samples/sounds\n";
+    if (args.size() == 2 && (args[1] == u"--help" || args[1] == u"-h")) {
+        QTextStream(stdout) << usage;
+        return 0;
+    }
+    // Nothing is written without a folder named: a stray run must not fill the current one.
+    if (args.size() != 2 || args[1].startsWith(u'-')) {
+        QTextStream err(stderr);
+        if (args.size() > 2)
+            err << "fd-gen-sounds: only one folder, please\n";
+        else if (args.size() == 2)
+            err << "fd-gen-sounds: unknown option '" << args[1] << "'\n";
+        else
+            err << "fd-gen-sounds: the output folder is needed\n";
+        err << usage;
         return 2;
     }
-    const QDir out(args.size() == 2 ? args[1] : QStringLiteral("samples/sounds"));
+    const QDir out(args[1]);
     if (!QDir().mkpath(out.path())) {
-        QTextStream(stderr) << "cannot create " << out.path() << "\n";
+        QTextStream(stderr) << "fd-gen-sounds: cannot create " << out.path() << "\n";
         return 1;
     }
 
@@ -31,7 +49,7 @@ int main(int argc, char** argv)
     midi.close();
 
     if (!ok) {
-        QTextStream(stderr) << "could not write every sound into " << out.path() << "\n";
+        QTextStream(stderr) << "fd-gen-sounds: could not write every sound into " << out.path() << "\n";
         return 1;
     }
     QTextStream(stdout) << "wrote chime.wav, step.wav, chime.mp3, melody.mid into " << out.path() << "\n";
