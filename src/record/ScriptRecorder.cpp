@@ -18,6 +18,7 @@
 #include "core/DataIo.h"
 #include "controls/stopname/ChimeiCtl_B.h"
 #include "panel/Form1.h"
+#include "record/GifPalette.h"
 #include "record/MediaEncoder.h"
 #include "record/RecordingSpeech.h"
 #include "record/VirtualClock.h"
@@ -78,6 +79,29 @@ QImage ScriptRecorder::compose(const QImage& panel, const QImage& console, Recor
 ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& req, const RecordScript& script,
                                               ProgressFn progress)
 {
+    // A GIF's palette is made from the colours of all its frames: the run is
+    // the same every time, so a first run collects them.
+    if (MediaEncoder::containerFor(req.output) == MediaEncoder::Container::Gif) {
+        GifPaletteBuilder colours;
+        ProgressFn first;
+        if (progress)
+            first = [&progress](const Progress& p) { progress({p.frame / 2, p.frames}); };
+        const Result r = pass(req, script, first, nullptr, &colours);
+        if (r.exit != 0)
+            return r;
+        const QList<QRgb> palette = colours.build();
+        ProgressFn second;
+        if (progress)
+            second = [&progress](const Progress& p) { progress({(p.frames + p.frame) / 2, p.frames}); };
+        return pass(req, script, second, &palette, nullptr);
+    }
+    return pass(req, script, progress, nullptr, nullptr);
+}
+
+ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const RecordScript& script,
+                                            const ProgressFn& progress, const QList<QRgb>* palette,
+                                            GifPaletteBuilder* collect)
+{
     const std::optional<MediaEncoder::Container> container = MediaEncoder::containerFor(req.output);
     if (!container)
         return failure(2, QStringLiteral("%1: the file name must end in .webm, .mp4, .gif or .png").arg(req.output));
@@ -130,6 +154,8 @@ ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& req, const Re
     es.fps = req.fps;
     es.audio = withSound;
     es.threads = req.threads;
+    if (palette)
+        es.palette = *palette;
 
     // A route the console cannot set would only show its message box: say so first.
     for (const ScriptAction& a : script.actions) {
@@ -191,14 +217,14 @@ ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& req, const Re
                 next = std::min(next, script.actions[nextAction].ms * kSamplesPerMs);
             const int n = int(std::clamp<qint64>(next - rendered, 1, kMixStep));
             mixer->render(mixed.data(), n);
-            if (withSound && encodeError.isEmpty() && !encoder.addAudio(mixed.data(), n))
+            if (withSound && !collect && encodeError.isEmpty() && !encoder.addAudio(mixed.data(), n))
                 encodeError = encoder.errorString();
             rendered += n;
             runDue();
         }
     };
 
-    if (!encoder.open(es))
+    if (!collect && !encoder.open(es))
         return failure(2, encoder.errorString());
     ChimeiCtl_B& name = *panel.ChimeiCtl;
     for (qint64 k = 0; k < frames; ++k) {
@@ -207,7 +233,9 @@ ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& req, const Re
         const QImage picture = compose(HeadlessSimulator::grabWindow(panel),
                                        withConsole ? HeadlessSimulator::grabWindow(c) : QImage(), req.console,
                                        req.scale);
-        if (!encodeError.isEmpty() || !encoder.addFrame(picture))
+        if (collect)
+            collect->add(picture);
+        else if (!encodeError.isEmpty() || !encoder.addFrame(picture))
             return failure(2, encodeError.isEmpty() ? encoder.errorString() : encodeError);
         if (headless.messagesShown())
             return failure(1, QStringLiteral("the simulator showed a message at %1 s: %2")
@@ -217,7 +245,7 @@ ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& req, const Re
             progress({k + 1, frames});
     }
     mixUntil(totalSamples);
-    if (!encodeError.isEmpty() || !encoder.finish())
+    if (!collect && (!encodeError.isEmpty() || !encoder.finish()))
         return failure(2, encodeError.isEmpty() ? encoder.errorString() : encodeError);
 
     Result r;

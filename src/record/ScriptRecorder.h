@@ -10,6 +10,8 @@
 #include "record/RecordRequest.h"
 #include "record/RecordScript.h"
 
+class GifPaletteBuilder;
+
 class ScriptRecorder {
 public:
     struct Progress {
@@ -34,4 +36,9 @@ public:
     static QSize frameSize(QSize panel, QSize console, RecordRequest::ConsoleView view, int scale);
     // Panel and console side by side or one under the other on black, scaled.
     static QImage compose(const QImage& panel, const QImage& console, RecordRequest::ConsoleView view, int scale);
+
+private:
+    // One run of the script: into the file, or, with `collect`, only the colours of its frames.
+    static Result pass(const RecordRequest& request, const RecordScript& script, const ProgressFn& progress,
+                       const QList<QRgb>* palette, GifPaletteBuilder* collect);
 };
