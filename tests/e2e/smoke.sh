@@ -7,13 +7,16 @@ xpixel=${2:?usage: smoke.sh FD-630 XPIXEL XCLOSE}
 xclose=${3:?usage: smoke.sh FD-630 XPIXEL XCLOSE}
 fail() { echo "FAIL: $*"; exit 1; }
 
-for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-export DISPLAY=:$n
 run=$(mktemp -d)
+# Xvfb picks a free display itself and writes its number once it is ready: no race
+# with another server starting at the same time.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
 cleanup() { kill "${apid:-}" 2>/dev/null; kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
+n=$(head -n 1 "$run/display")
+[ -n "$n" ] || fail "Xvfb did not start"
+export DISPLAY=:$n
 
 cp "$exe" "$run/FD-630"
 # The fare folder setting is empty at first: the current folder.
@@ -81,6 +84,18 @@ fare=$("$xpixel" $((P_X + 318)) $((P_Y + 40)) 57 29 248 210 114)
 [ "$fare" -gt 10 ] && [ "$fare" -lt "$lamp" ] || fail "fare digit 4 shows $fare lit pixels for -1 (lamp $lamp)"
 last=$("$xpixel" $((P_X + 444)) $((P_Y + 40)) 57 29 248 210 114)
 [ "$last" = 0 ] || fail "fare digit 6 shows $last lit pixels for a fare of 0"
+# Keys on the console: → twice steps to stop 6, where ticket 5's fare (160) lights digit 5;
+# PageUp goes back to stop 5, where it is 0 again.
+digit5() { "$xpixel" $((P_X + 381)) $((P_Y + 40)) 57 29 248 210 114; }
+xdotool windowfocus --sync "$console" 2>/dev/null
+xdotool key Right Right
+sleep 0.5
+lit=$(digit5)
+[ "$lit" -gt 10 ] || fail "after two → keys fare digit 5 shows $lit lit pixels, not a fare"
+xdotool key Prior
+sleep 0.5
+lit=$(digit5)
+[ "$lit" = 0 ] || fail "after PageUp fare digit 5 shows $lit lit pixels, not 0"
 
 # Closing the console asks first; "いいえ" keeps the program, "はい" saves and ends it.
 "$xclose" "$console"

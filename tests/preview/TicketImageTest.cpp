@@ -217,6 +217,12 @@ struct Variation {
     TicketTemplate::Field field;
 };
 
+// By name in test listings, not as a byte dump.
+void PrintTo(const Variation& v, std::ostream* os)
+{
+    *os << v.name;
+}
+
 class TicketValueChange : public ::testing::TestWithParam<Variation> {};
 
 // Changing one value of the stop changes the picture only in the box that prints it.
