@@ -32,6 +32,12 @@ constexpr int kSamplesPerMs = AudioEngine::kSampleRate / 1000;
 // within this time of the moment it would.
 constexpr int kMixStep = AudioEngine::kBufferFrames;
 
+// A line of the script, or the route given on the command line (line 0).
+QString origin(const ScriptAction& a)
+{
+    return a.line > 0 ? QStringLiteral("line %1").arg(a.line) : QStringLiteral("--route");
+}
+
 ScriptRecorder::Result failure(int exit, const QString& error)
 {
     ScriptRecorder::Result r;
@@ -167,8 +173,8 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
                                + QStringLiteral(".hy3");
         const DataIo::LoadResult loaded = probe.LoadFareFile(fareFile);
         if (!loaded.ok)
-            return failure(1, QStringLiteral("line %1: route %2, section %3 (%4): %5")
-                                  .arg(a.line)
+            return failure(1, QStringLiteral("%1: route %2, section %3 (%4): %5")
+                                  .arg(origin(a))
                                   .arg(a.command.route, a.command.section.isEmpty() ? QStringLiteral("1")
                                                                                     : a.command.section,
                                        QFileInfo(fareFile).absoluteFilePath(), loaded.message.simplified()));
@@ -183,8 +189,8 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     QStringList refused;
     QString encodeError;
     auto refusal = [&refused](const ScriptAction& a, const QString& reason) {
-        refused << QStringLiteral("line %1 (%2 s, %3): the console did not take it: %4")
-                       .arg(a.line)
+        refused << QStringLiteral("%1 (%2 s, %3): the console did not take it: %4")
+                       .arg(origin(a))
                        .arg(double(a.ms) / 1000.0)
                        .arg(a.command.text(), reason);
     };

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "console/ConsoleCommand.h"
+
 namespace {
 
 std::optional<int> number(const QString& s, int min, int max)
@@ -39,6 +41,8 @@ const char* RecordArguments::helpText()
            "  -o, --output FILE         the video, by its extension: .webm (VP9 + Opus),\n"
            "                            .mp4 (H.264 + AAC), .gif, .png (animated PNG);\n"
            "                            GIF and PNG have no sound\n"
+           "  --route N [--section N]   set this route at 0 s, before the script's first\n"
+           "                            action (as a first line \"0 route N SECTION\")\n"
            "  --fps N                   frames per second, 1 to 60 (default 30)\n"
            "  --data DIR                folder of the route data (<route>.hy3 and\n"
            "                            <route>tp.csv; default: as the settings have it)\n"
@@ -87,7 +91,10 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
     const QCommandLineOption backlight(QStringLiteral("backlight"), {}, QStringLiteral("MODE"));
     const QCommandLineOption lateNight(QStringLiteral("late-night"));
     const QCommandLineOption threads(QStringLiteral("threads"), {}, QStringLiteral("N"));
-    p.addOptions({help, verbose, output, script, fps, data, settings, scale, console, backlight, lateNight, threads});
+    const QCommandLineOption route(QStringLiteral("route"), {}, QStringLiteral("N"));
+    const QCommandLineOption section(QStringLiteral("section"), {}, QStringLiteral("N"));
+    p.addOptions({help, verbose, output, script, fps, data, settings, scale, console, backlight, lateNight, threads, route,
+                  section});
 
     Parsed result;
     auto fail = [&result](const QString& text) {
@@ -148,6 +155,18 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
         q.backlight = int(kModes.indexOf(mode));
     }
     q.lateNight = p.isSet(lateNight);
+    if (p.isSet(route)) {
+        r.route = p.value(route);
+        if (const auto e = ConsoleCommand::routeError(r.route))
+            return fail(QStringLiteral("--route: %1").arg(*e));
+    }
+    if (p.isSet(section)) {
+        if (!p.isSet(route))
+            return fail(QStringLiteral("--section goes with --route"));
+        r.section = p.value(section);
+        if (const auto e = ConsoleCommand::sectionError(r.section))
+            return fail(QStringLiteral("--section: %1").arg(*e));
+    }
     if (p.isSet(threads)) {
         const auto n = number(p.value(threads), 1, 64);
         if (!n)

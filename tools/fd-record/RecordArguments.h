@@ -10,6 +10,8 @@
 struct RecordArguments {
     RecordRequest request;
     QString scriptFile;
+    QString route;     // --route: set at 0 s, before the script's first action
+    QString section;
     bool verbose = false;
     bool help = false;
 

@@ -79,6 +79,15 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    RecordScript recording = *script.script;
+    if (!a.route.isEmpty()) {
+        ConsoleCommand route;
+        route.kind = ConsoleCommand::Kind::Route;
+        route.route = a.route;
+        route.section = a.section;
+        recording.actions.insert(recording.actions.begin(), ScriptAction{0, route, 0});
+    }
+
     verboseMessages = a.verbose;
     qInstallMessageHandler(filterMessages);
     av_log_set_level(a.verbose ? AV_LOG_INFO : AV_LOG_ERROR);
@@ -106,7 +115,7 @@ int main(int argc, char** argv)
     ScriptRecorder::ProgressFn shown;
     if (tty)
         shown = progress;
-    const ScriptRecorder::Result r = ScriptRecorder::record(a.request, *script.script, shown);
+    const ScriptRecorder::Result r = ScriptRecorder::record(a.request, recording, shown);
     if (tty)
         std::fputs("\n", stderr);
     if (r.exit != 0) {
