@@ -53,6 +53,13 @@ struct EditCase {
     const char* reason;   // nullptr: the file is valid
 };
 
+// By name in test listings, not as a byte dump.
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 // The minimal plug-in is widened so a barcode fits when a case needs one.
 QJsonObject wide(QJsonObject o)
 {
@@ -149,6 +156,13 @@ struct BytesCase {
     QByteArray bytes;
     const char* reason;
 };
+
+// By name in test listings, not as a byte dump.
+void PrintTo(const BytesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 class RawPlugin : public ::testing::TestWithParam<BytesCase> {};
 

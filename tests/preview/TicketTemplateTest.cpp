@@ -12,6 +12,13 @@ struct ExpandCase {
     const char* expected;
 };
 
+// By name in test listings, not as a byte dump.
+void PrintTo(const ExpandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class TemplateExpansion : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(TemplateExpansion, PrintsTheValuesOfTheStop)
