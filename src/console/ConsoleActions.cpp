@@ -63,25 +63,26 @@ ActionResult perform(frmCtl& c, const ConsoleCommand& cmd)
         return refused(QStringLiteral("画面にダイアログが開いています"));
     switch (cmd.kind) {
     case Kind::Route: {
-        if (!c.Command1[1]->isEnabled())
+        // Whichever entry frame is in front: the keypad's own handlers, as its keys run them.
+        if (c.Check1->isChecked() || !c.isEnabled())
             return refused(whyDisabled(c, QStringLiteral("リセット")));
         // The keypad: "系統", the digits, "区間", the digits, then its "リセット".
-        c.CommandButton1[10]->click();
+        c.CommandButton1_Click(10);
         for (QChar d : cmd.route)
-            c.CommandButton1[std::size_t(d.unicode() - u'0')]->click();
-        c.CommandButton1[11]->click();
+            c.CommandButton1_Click(d.unicode() - u'0');
+        c.CommandButton1_Click(11);
         for (QChar d : cmd.section)
-            c.CommandButton1[std::size_t(d.unicode() - u'0')]->click();
+            c.CommandButton1_Click(d.unicode() - u'0');
         QString message;
         c.setMessageSink([&message](const QString& text) { message = text; });
-        c.Command1[1]->click();
+        c.Command1_Click(1);
         c.setMessageSink({});
         return message.isEmpty() ? done() : refused(message);
     }
     case Kind::Next:
-        return press(c, c.Command2[1], c.Command2[1]->text());
+        return press(c, c.Command2[1], QStringLiteral("データ送り"));
     case Kind::Back:
-        return press(c, c.Command2[0], c.Command2[0]->text());
+        return press(c, c.Command2[0], QStringLiteral("データ戻し"));
     case Kind::Clear:
         if (c.Check1->isChecked() == cmd.on)
             return done();

@@ -64,7 +64,9 @@ protected:
 
 TEST_F(ConsoleActionsTest, RouteRunsTheLampTestThenStepsLikeTheButtons)
 {
+    console().Frame1_DblClick(1);   // the digit lists in front: the keypad still takes the entry
     ASSERT_EQ(run("route 00123 2").status, ActionResult::Status::Done);
+    EXPECT_EQ(console().EntryMode, 1);
     EXPECT_EQ(console().Label2[0]->text(), QStringLiteral("00123"));   // keyed in on the keypad
     EXPECT_EQ(console().Label2[2]->text(), QStringLiteral("2"));
     ConsoleState s = state();
@@ -128,10 +130,14 @@ TEST_F(ConsoleActionsTest, DisabledButtonsRefuseWithTheReason)
     EXPECT_EQ(run("clear on").status, ActionResult::Status::Done);
     EXPECT_TRUE(state().cleared);
     EXPECT_EQ(state().fares[0], QString());
-    for (const char* line : {"next", "route 123"}) {
-        const ActionResult a = run(line);
-        EXPECT_TRUE(a.refused()) << line;
-        EXPECT_TRUE(a.reason.startsWith(QStringLiteral("表示消去中は"))) << a.reason.toStdString();
+    struct Cleared { const char* line; QString reason; } cleared[] = {
+        {"next", QStringLiteral("表示消去中は「データ送り」を押せません")},
+        {"route 123", QStringLiteral("表示消去中は「リセット」を押せません")},
+    };
+    for (const Cleared& r : cleared) {
+        const ActionResult a = run(r.line);
+        EXPECT_TRUE(a.refused()) << r.line;
+        EXPECT_EQ(a.reason, r.reason) << r.line;
     }
     EXPECT_EQ(run("clear on").status, ActionResult::Status::Done);   // already so: nothing happens
     EXPECT_EQ(run("clear off").status, ActionResult::Status::Done);
