@@ -2,18 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
+#include "app/HeadlessSimulator.h"
 #include "app/Simulator.h"
 #include "console/RouteEntry.h"
 #include "console/SequenceTimer.h"
@@ -26,10 +21,8 @@
 #include "preview/SeirikenPreview.h"
 #include "preview/SetPlgin.h"
 #include "preview/TicketPreviewQueue.h"
-#include "settings/IniFile.h"
 #include "settings/SettingsStore.h"
 #include "settings/frmOption.h"
-#include "settings/mdlIniIo.h"
 #include "sound/AudioEngine.h"
 
 namespace {
@@ -47,77 +40,12 @@ public:
     qint64 now = 0;
 };
 
-// A message box would wait for a click nobody gives: note what it says and
-// close it as soon as its loop runs.
-class MessageWatcher final : public QObject {
-public:
-    QStringList seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            auto* dialog = qobject_cast<QDialog*>(watched);
-            if (dialog && dialog->isWindow() && dialog->isModal()) {
-                QString text = dialog->windowTitle();
-                if (auto* box = qobject_cast<QMessageBox*>(dialog))
-                    text += QStringLiteral(": ") + box->text();
-                seen << text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-                QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 PanelSnapshot::Result failure(int exit, const QString& error)
 {
     PanelSnapshot::Result r;
     r.exit = exit;
     r.error = error;
     return r;
-}
-
-// What the window shows: pixels outside its region are not part of it.
-QImage grabWindow(QWidget& w)
-{
-    QImage image = w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QRegion mask = w.mask();
-    if (mask.isEmpty())
-        return image;
-    QImage cut(image.size(), QImage::Format_ARGB32);
-    cut.fill(Qt::transparent);
-    QPainter p(&cut);
-    p.setClipRegion(mask);
-    p.drawImage(0, 0, image);
-    return cut;
-}
-
-void enterOnKeypad(frmCtl& c, const QString& route, const QString& section)
-{
-    auto digits = [&c](const QString& s) {
-        for (QChar ch : s)
-            c.CommandButton1_Click(ch.unicode() - u'0');
-    };
-    c.CommandButton1_Click(Keypad::kRouteButton);
-    digits(route);
-    c.CommandButton1_Click(Keypad::kSectionButton);
-    digits(section);
-    c.Command1_Click(1);
-}
-
-void enterInLists(frmCtl& c, const QString& route, const QString& section)
-{
-    auto select = [](auto& lists, const QString& value) {
-        const QString padded = value.rightJustified(qsizetype(lists.size()), u'0');
-        for (std::size_t i = 0; i < lists.size(); ++i) {
-            lists[i]->setCurrentRow(padded[qsizetype(i)].unicode() - u'0');
-            lists[i]->currentItem()->setSelected(true);
-        }
-    };
-    select(c.List2, route);
-    select(c.List3, section);
-    c.Command1_Click(0);
 }
 
 } // namespace
@@ -131,58 +59,22 @@ QImage PanelSnapshot::enlarged(const QImage& image, int scale)
 
 PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
 {
-    // The simulator reads and writes <model>.in4 in its settings folder: give it
-    // a private one, so the user's file is never touched.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return failure(kUsage, QStringLiteral("cannot create a temporary folder: %1").arg(folder.errorString()));
-    const QString model = QStringLiteral("FD-630");
-    QStringList earlyNotes;
-    if (!req.settingsFile.isEmpty()) {
-        QFile in(req.settingsFile);
-        if (!in.open(QIODevice::ReadOnly))
-            return failure(kUsage, QStringLiteral("%1: cannot open: %2").arg(req.settingsFile, in.errorString()));
-        IniSnapshot snapshot;
-        QString error;
-        const IniFile::Status status = IniFile::read(in, snapshot, &error);
-        if (status == IniFile::Status::IoError)
-            return failure(kUsage, QStringLiteral("%1: cannot read: %2").arg(req.settingsFile, error));
-        // The simulator stops loading at a text that runs past the end, with a
-        // message; a file that is only short loads, its missing fields keep their defaults.
-        if (status == IniFile::Status::BadText)
-            return failure(kUnusable, QStringLiteral("%1: the simulator cannot read this settings file: %2 "
-                                                     "(see 'fd-data dump-settings %1')")
-                                          .arg(req.settingsFile, error));
-        if (status == IniFile::Status::Truncated)
-            earlyNotes << QStringLiteral("%1 is shorter than a settings file: the fields it lacks keep their "
-                                         "defaults, as in the simulator (see 'fd-data dump-settings %1')")
-                              .arg(req.settingsFile);
-        in.close();
-        if (!QFile::copy(req.settingsFile, mdlIniIo::settingsPath(folder.path(), model)))
-            return failure(kUsage, QStringLiteral("%1: cannot copy it to %2").arg(req.settingsFile, folder.path()));
-    }
-
-    MessageWatcher watcher;
-    qApp->installEventFilter(&watcher);
-    auto shown = [&watcher](const QString& during) {
-        return failure(kUnusable, QStringLiteral("the simulator showed a message %1: %2")
-                                      .arg(during, watcher.seen.join(QStringLiteral("; "))));
-    };
-
     ImmediateSequenceTimer timer;
     ManualScrollClock clock;
-    Simulator::Options o;
-    o.modelName = model;
-    o.settingsFolder = folder.path();
-    o.scrollClock = &clock;
-    o.sequenceTimer = &timer;
-    o.audio = std::make_unique<AudioEngine>();
-    o.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
-    o.quit = [] {};
-    Simulator sim(std::move(o));
-    sim.Form1_Load();
-    if (!watcher.seen.isEmpty())
-        return shown(QStringLiteral("at start-up"));
+    HeadlessSimulator::Setup setup;
+    setup.settingsFile = req.settingsFile;
+    setup.scrollClock = &clock;
+    setup.sequenceTimer = &timer;
+    HeadlessSimulator::Started started = HeadlessSimulator::start(std::move(setup));
+    if (!started.simulator)
+        return failure(started.exit, started.error);
+    HeadlessSimulator& headless = *started.simulator;
+    const QStringList earlyNotes = started.notes;
+    auto shown = [&headless](const QString& during) {
+        return failure(kUnusable, QStringLiteral("the simulator showed a message %1: %2")
+                                      .arg(during, headless.takeMessages().join(QStringLiteral("; "))));
+    };
+    Simulator& sim = headless.simulator();
 
     SettingsStore& s = sim.settings();
     frmCtl& c = sim.console();
@@ -233,11 +125,8 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
                                       .arg(req.route).arg(probe.RecordCount).arg(*req.stop));
 
     // Entered where the console shows it: the keypad when the lists are at the back.
-    if (c.EntryMode == 0)
-        enterOnKeypad(c, req.route, req.section);
-    else
-        enterInLists(c, req.route, req.section);
-    if (!watcher.seen.isEmpty())
+    HeadlessSimulator::enterRoute(c, req.route, req.section);
+    if (headless.messagesShown())
         return shown(QStringLiteral("at the route setting"));
 
     DataIo& data = sim.data();
@@ -250,7 +139,7 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
         if (data.CurrentIndex != target)
             return failure(kUnusable, QStringLiteral("stop %1 cannot be reached by stepping").arg(*req.stop));
     }
-    if (!watcher.seen.isEmpty())
+    if (headless.messagesShown())
         return shown(QStringLiteral("while stepping"));
 
     // The scroll timer ticks at display rate; run those ticks on our clock.
@@ -272,11 +161,10 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
                                   "--scroll-ms %2 shows it moving")
                        .arg(data.Table(data.CurrentIndex + 1).Chimei)
                        .arg(std::max(2000, name.ScrollStartWait() + 1000));
-    r.panel = enlarged(grabWindow(sim.panel()), req.scale);
+    r.panel = enlarged(HeadlessSimulator::grabWindow(sim.panel()), req.scale);
     if (!req.consoleOutput.isEmpty())
-        r.console = enlarged(grabWindow(c), req.scale);
+        r.console = enlarged(HeadlessSimulator::grabWindow(c), req.scale);
     if (!req.previewOutput.isEmpty())
         r.preview = enlarged(c.picSeirikenPrev->grab().toImage(), req.scale);
-    qApp->removeEventFilter(&watcher);
     return r;
 }
