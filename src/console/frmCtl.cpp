@@ -212,6 +212,8 @@ void frmCtl::Command1_Click(int index)
         panel_.Degit[std::size_t(i)]->ResetDegit(true);
     // The lamp test: the panel repaints while the console takes no input.
     gate_->close();
+    for (QPushButton* b : CommandButton1)
+        b->setEnabled(false);
     panel_.update();
     timer_.singleShot(3000, this, [this] { continueRouteSetting(); });
 }
@@ -219,6 +221,8 @@ void frmCtl::Command1_Click(int index)
 void frmCtl::continueRouteSetting()
 {
     gate_->open();
+    for (QPushButton* b : CommandButton1)
+        b->setEnabled(true);
     for (int i = 1; i <= 6; ++i)
         panel_.Degit[std::size_t(i)]->setValue(QVariant(0));
     Command2[0]->setEnabled(true);
@@ -343,7 +347,11 @@ void frmCtl::List3_Click(int)
 void frmCtl::Frame1_DblClick(int index)
 {
     EntryMode = std::int16_t(index);
-    Frame1[std::size_t(index == 0 ? 0 : 1)]->lower();
+    const std::size_t back = index == 0 ? 0 : 1;
+    Frame1[back]->lower();
+    // The frame behind is out of reach: no Tab focus, no keys, no clicks.
+    Frame1[back]->hide();
+    Frame1[1 - back]->show();
 }
 
 void frmCtl::Check1_Click()

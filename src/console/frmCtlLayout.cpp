@@ -61,25 +61,36 @@ void frmCtl::buildEntryFrames()
     const QString listStyle = QStringLiteral(
         "QListWidget { background: white; color: black; border: 1px solid #808080; font-size: 12px; }"
         "QScrollBar:vertical { width: 8px; }");
-    auto makeDigitList = [&](const QRect& geometry, const QString& name) {
+    // One digit fills the box, so the one in view is whole. The route lists overlap, each
+    // showing only its left part, so their digit stands at the left; the narrow section lists
+    // have no room for a scroll bar beside it and scroll with the wheel and the keys only.
+    auto makeDigitList = [&](const QRect& geometry, const QString& name, Qt::ScrollBarPolicy bar,
+                             Qt::Alignment align) {
         auto* l = new QListWidget(lists);
         l->setObjectName(name);
         l->setGeometry(geometry);
-        for (int d = 0; d <= 9; ++d)
-            l->addItem(QString::number(d));
+        l->setUniformItemSizes(true);
+        const int itemHeight = geometry.height() - 2;   // inside the 1-pixel border
+        for (int d = 0; d <= 9; ++d) {
+            auto* item = new QListWidgetItem(QString::number(d), l);
+            item->setTextAlignment(align);
+            item->setSizeHint(QSize(0, itemHeight));
+        }
         l->setStyleSheet(listStyle);
         l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        l->setVerticalScrollBarPolicy(bar);
         return l;
     };
     static constexpr int kRouteLefts[5] = {90, 285, 480, 675, 870};
     for (int i = 0; i < 5; ++i) {
-        List2[std::size_t(i)] = makeDigitList(twips(kRouteLefts[i], 915, 465, 315), QStringLiteral("List2_%1").arg(i));
+        List2[std::size_t(i)] = makeDigitList(twips(kRouteLefts[i], 915, 465, 315), QStringLiteral("List2_%1").arg(i),
+                                               Qt::ScrollBarAlwaysOn, Qt::AlignLeft | Qt::AlignVCenter);
         connect(List2[std::size_t(i)], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
     }
     static constexpr int kSectionLefts[3] = {1230, 1470, 1710};
     for (int i = 0; i < 3; ++i) {
-        List3[std::size_t(i)] = makeDigitList(twips(kSectionLefts[i], 915, 225, 315), QStringLiteral("List3_%1").arg(i));
+        List3[std::size_t(i)] = makeDigitList(twips(kSectionLefts[i], 915, 225, 315), QStringLiteral("List3_%1").arg(i),
+                                               Qt::ScrollBarAlwaysOff, Qt::AlignCenter);
         connect(List3[std::size_t(i)], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
     }
 
@@ -112,9 +123,11 @@ void frmCtl::buildEntryFrames()
             b->setFocusPolicy(Qt::NoFocus);
             b->setStyleSheet(index < 10
                 ? QStringLiteral("QPushButton { background: #C0C0C0; color: black; font-weight: bold; font-size: 13px;"
-                                 " border: 1px solid #606060; } QPushButton:pressed { background: #909090; }")
+                                 " border: 1px solid #606060; } QPushButton:pressed { background: #909090; }"
+                                 " QPushButton:disabled { background: #808080; color: #B4B4B4; border-color: #505050; }")
                 : QStringLiteral("QPushButton { background: #FFFF00; color: black; font-size: 9px;"
-                                 " border: 1px solid #606060; } QPushButton:pressed { background: #C0C000; }"));
+                                 " border: 1px solid #606060; } QPushButton:pressed { background: #C0C000; }"
+                                 " QPushButton:disabled { background: #808040; color: #404040; border-color: #505050; }"));
             connect(b, &QPushButton::clicked, this, [this, index] { CommandButton1_Click(index); });
             CommandButton1[std::size_t(index)] = b;
         }
@@ -128,6 +141,9 @@ void frmCtl::buildEntryFrames()
         Command1[std::size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
         connect(Command1[std::size_t(i)], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
+    // The keypad stands in front at first; the lists behind it take no focus or input.
+    Frame1[0]->lower();
+    Frame1[0]->hide();
 }
 
 void frmCtl::buildRightSide()

@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QWheelEvent>
+#include <map>
+#include <set>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -347,6 +350,78 @@ TEST_F(ConsoleTest, PreviewOpenedAtTheScreenEdgeStaysOnScreen)
     console().SetCtrlDataInfo(s);
     EXPECT_TRUE(screen.contains(console().frameGeometry()));
     EXPECT_EQ(console().frameGeometry().right(), screen.right());
+}
+
+// The entry frame behind is out of reach: nothing in it is a stop of the Tab chain
+// (visible, enabled, taking Tab focus), and a click there lands on the frame in front.
+TEST_F(ConsoleTest, OnlyTheEntryFrameInFrontTakesFocus)
+{
+    console().show();
+    for (int front : {1, 0}) {
+        SCOPED_TRACE(front == 1 ? "keypad in front" : "lists in front");
+        console().Frame1_DblClick(1 - front);
+        QWidget* back = console().Frame1[std::size_t(1 - front)];
+        QWidget* inFront = console().Frame1[std::size_t(front)];
+        int stopsInFront = 0;
+        QWidget* w = &console();
+        do {
+            w = w->nextInFocusChain();
+            const bool stop = (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled();
+            if (stop) {
+                EXPECT_FALSE(back->isAncestorOf(w)) << w->objectName().toStdString();
+                stopsInFront += inFront->isAncestorOf(w);
+            }
+        } while (w != &console());
+        EXPECT_GT(stopsInFront, 0);
+        QWidget* hit = console().childAt(inFront->geometry().center());
+        EXPECT_TRUE(hit == inFront || inFront->isAncestorOf(hit));
+    }
+}
+
+// The section lists are narrower than a scroll bar: the digit in view shows whole, and the
+// wheel still scrolls them. Keypad keys look disabled while they are (display clear).
+TEST_F(ConsoleTest, DigitListsShowTheirDigitAndDisabledKeysLookIt)
+{
+    console().show();
+    console().Frame1_DblClick(1);
+    QListWidget* section = console().List3[0];
+    EXPECT_FALSE(section->verticalScrollBar()->isVisible());
+    auto ink = [](QWidget* w) {
+        const QImage img = w->grab().toImage();
+        int dark = 0;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = 2; x < img.width() - 2; ++x)
+                dark += qGray(img.pixel(x, y)) < 100;
+        return dark;
+    };
+    std::map<int, QImage> shown;
+    for (int row : {1, 8}) {
+        section->setCurrentRow(row);
+        section->clearSelection();
+        section->scrollToItem(section->item(row), QAbstractItemView::PositionAtTop);
+        EXPECT_GT(ink(section), 8) << row;
+        shown[row] = section->grab().toImage();
+    }
+    EXPECT_NE(shown[1], shown[8]);
+    const int before = section->verticalScrollBar()->value();
+    QWheelEvent wheel(QPointF(5, 5), section->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(section->viewport(), &wheel);
+    EXPECT_LT(section->verticalScrollBar()->value(), before);
+
+    writeRoute(QStringLiteral("1.hy3"), fiveStops());
+    console().Frame1_DblClick(0);
+    QPushButton* seven = console().CommandButton1[7];
+    const QPoint middle(4, seven->height() / 2);
+    const QRgb enabled = seven->grab().toImage().pixel(middle);
+    setRoute(QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_FALSE(seven->isEnabled());                                  // the lamp test
+    EXPECT_NE(seven->grab().toImage().pixel(middle), enabled);
+    timer.fireAll();
+    EXPECT_EQ(seven->grab().toImage().pixel(middle), enabled);
+    console().Check1->click();                                         // display clear
+    EXPECT_FALSE(seven->isEnabled());
+    EXPECT_NE(seven->grab().toImage().pixel(middle), enabled);
 }
 
 TEST_F(ConsoleTest, BacklightSetsColourAndPicture)
