@@ -57,6 +57,7 @@ struct MediaEncoder::Impl {
     FramePtr sourceFrame;   // padded, as the converter may read past a line's end
     SwsContext* sws = nullptr;
     std::int64_t nextVideoPts = 0;
+    qint64 lastFrameKey = 0;   // the picture the video frame holds now
 
     CodecPtr audio;
     AVStream* audioStream = nullptr;
@@ -363,7 +364,10 @@ bool MediaEncoder::addFrame(const QImage& frame)
         error_ = QStringLiteral("out of memory for a frame: %1").arg(avError(r));
         return false;
     }
-    switch (d->settings.container) {
+    // The same picture again keeps the converted frame (a copy keeps its content).
+    const bool same = !frame.isNull() && frame.cacheKey() == d->lastFrameKey && frame.size() == QSize(w, h);
+    d->lastFrameKey = frame.cacheKey();
+    if (!same) switch (d->settings.container) {
     case Container::WebM:
     case Container::Mp4: {
         AVFrame* src = d->sourceFrame.get();

@@ -233,12 +233,19 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     if (!collect && !encoder.open(es))
         return failure(2, encoder.errorString());
     ChimeiCtl_B& name = *panel.ChimeiCtl;
+    QImage picture, lastPanel, lastConsole;
     for (qint64 k = 0; k < frames; ++k) {
         mixUntil(k * AudioEngine::kSampleRate / req.fps);
         name.advanceScroll();
-        const QImage picture = compose(HeadlessSimulator::grabWindow(panel),
-                                       withConsole ? HeadlessSimulator::grabWindow(c) : QImage(), req.console,
-                                       req.scale);
+        QImage panelPicture = HeadlessSimulator::grabWindow(panel);
+        QImage consolePicture = withConsole ? HeadlessSimulator::grabWindow(c) : QImage();
+        // Most frames show what the one before showed: keep that picture, so
+        // neither it nor its conversion is made again.
+        if (panelPicture != lastPanel || consolePicture != lastConsole) {
+            picture = compose(panelPicture, consolePicture, req.console, req.scale);
+            lastPanel = std::move(panelPicture);
+            lastConsole = std::move(consolePicture);
+        }
         if (collect)
             collect->add(picture);
         else if (!encodeError.isEmpty() || !encoder.addFrame(picture))
