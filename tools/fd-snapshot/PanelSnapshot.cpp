@@ -27,6 +27,16 @@
 
 namespace {
 
+// Speech that is there but says nothing: the console then looks as it does with a
+// working speech engine ("音合使用可"), and a picture makes no sound.
+class SilentSpeech : public SpeechEngine {
+public:
+    void stop() override {}
+    void speak(const QString&) override {}
+    bool query() override { return false; }
+    void adjust(QWidget*, const QString&) override {}
+};
+
 // The lamp test and every other timed step run at once.
 class ImmediateSequenceTimer final : public SequenceTimer {
 public:
@@ -65,6 +75,7 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
     setup.settingsFile = req.settingsFile;
     setup.scrollClock = &clock;
     setup.sequenceTimer = &timer;
+    setup.speechFactory = [] { return std::make_unique<SilentSpeech>(); };
     HeadlessSimulator::Started started = HeadlessSimulator::start(std::move(setup));
     if (!started.simulator)
         return failure(started.exit, started.error);
@@ -82,8 +93,10 @@ PanelSnapshot::Result PanelSnapshot::take(const SnapshotRequest& req)
     // the stop when it ends); the picture is the same without them.
     for (QString& sound : s.txtSelectSound)
         sound.clear();
-    if (req.dataFolderGiven)
+    if (req.dataFolderGiven) {
         s.Text2[0] = req.dataFolder;
+        s.Text2[1] = req.dataFolder;   // the announcements beside the routes, as in samples/data
+    }
     if (!req.plugin.isEmpty()) {
         if (!QFileInfo(req.plugin).isFile())
             return failure(kUsage, QStringLiteral("%1: no such file").arg(req.plugin));
