@@ -127,6 +127,9 @@ public:
     // a remote caller gets it as its answer and nothing waits for a click.
     void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
 
+    // The route typed on the keypad or in the digit lists (not yet set).
+    QString enteredRouteText() const;
+
 Q_SIGNALS:
     // A stop has been put on the panel (route setting, stepping, display clear ending).
     void stopShown(int number, const QString& name);
@@ -134,6 +137,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;   // "運賃データを編集..."
 
 private:
     void buildEntryFrames();

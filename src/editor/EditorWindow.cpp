@@ -361,6 +361,14 @@ void EditorWindow::newRoute()
 
 bool EditorWindow::openFile(const QString& path)
 {
+    if (!QFileInfo::exists(path)) {
+        // A route without a fare file yet (the console's editor entry): a new one saved there.
+        newRoute();
+        path_ = QFileInfo(path).absoluteFilePath();
+        updateTitle();
+        statusBar()->showMessage(QStringLiteral("%1 はまだありません。保存すると作られます。").arg(path_));
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         tell(QStringLiteral("開けません"), QStringLiteral("%1 を開けません: %2").arg(path, file.errorString()), true);

@@ -1,0 +1,42 @@
+#include "console/EditorLauncher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "console/RouteEntry.h"
+
+namespace EditorLauncher {
+
+QString findEditor(const QString& programFolder)
+{
+    const QFileInfo beside(QDir(programFolder).filePath(QStringLiteral("fd-edit")));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.absoluteFilePath();
+    return QStandardPaths::findExecutable(QStringLiteral("fd-edit"));
+}
+
+QString fareFile(const QString& fareFolder, const QString& routeText)
+{
+    return RouteEntry::withSeparator(fareFolder) + RouteEntry::routeNumber(routeText) + QStringLiteral(".hy3");
+}
+
+bool start(const QString& programFolder, const QString& fareFile, QString* error)
+{
+    const QString editor = findEditor(programFolder);
+    if (editor.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("運賃データエディタ (fd-edit) が見つかりません。\r\n"
+                                    "このプログラムと同じフォルダーか PATH の通ったフォルダーに置いてください。");
+        return false;
+    }
+    if (!QProcess::startDetached(editor, {QFileInfo(fareFile).absoluteFilePath()})) {
+        if (error)
+            *error = QStringLiteral("運賃データエディタ (%1) を起動できません。").arg(editor);
+        return false;
+    }
+    return true;
+}
+
+} // namespace EditorLauncher
