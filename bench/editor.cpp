@@ -1,0 +1,128 @@
+// The route data editor on a full route (301 stops x 150 columns). Goals: opening the file
+// in the window at most 50 ms; a cell edit until the preview has repainted at most 16 ms;
+// undoing a 1,000-cell paste (with the table and preview brought up to date) at most 16 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "core/Hy3File.h"
+#include "editor/EditorWindow.h"
+#include "editor/PanelPreview.h"
+#include "editor/RouteDocument.h"
+#include "panel/Form1.h"
+
+namespace {
+
+QByteArray fullRoute()
+{
+    std::vector<StopRecord> records(FareTable::kRows);
+    for (int i = 0; i < FareTable::kRows; ++i) {
+        StopRecord& r = records[std::size_t(i)];
+        r.Chimei = QStringLiteral("国際展示場正門前ロータリー%1").arg(i + 1);
+        r.SeiriNum = std::int16_t(i + 1);
+        for (int k = 1; k <= FareTable::kColumns; ++k)
+            r.Data[std::size_t(k)] = std::int16_t(160 + 10 * ((i + k) % 47));
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    Hy3File::write(buf, records);
+    return bytes;
+}
+
+EditorWindow::Options options()
+{
+    EditorWindow::Options o;
+    o.rememberRecent = false;
+    return o;
+}
+
+void BM_OpenFullRoute(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("301.hy3"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(fullRoute());
+    f.close();
+    EditorWindow window(options());
+    window.show();
+    for (auto _ : state) {
+        if (!window.openFile(path))
+            state.SkipWithError("open failed");
+        window.table().repaint();
+        window.preview().panel().repaint();
+    }
+}
+BENCHMARK(BM_OpenFullRoute)->Unit(benchmark::kMillisecond);
+
+void BM_CellEditToRepaintedPreview(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("301.hy3"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(fullRoute());
+    f.close();
+    EditorWindow window(options());
+    window.show();
+    window.openFile(path);
+    window.table().setCurrentIndex(window.table().model()->index(150, RouteDocument::kFirstDataColumn));
+    int v = 0;
+    for (auto _ : state) {
+        window.document().setCell(150, RouteDocument::kFirstDataColumn, QString::number(100 + (v++ % 500)));
+        window.preview().panel().repaint();
+    }
+}
+BENCHMARK(BM_CellEditToRepaintedPreview)->Unit(benchmark::kMillisecond);
+
+void BM_UndoThousandCellPaste(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("301.hy3"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(fullRoute());
+    f.close();
+    EditorWindow window(options());
+    window.show();
+    window.openFile(path);
+    window.table().setCurrentIndex(window.table().model()->index(10, RouteDocument::kFirstDataColumn));
+    // 20 stops x 50 columns.
+    QString block;
+    for (int r = 0; r < 20; ++r) {
+        QStringList cells;
+        for (int c = 0; c < 50; ++c)
+            cells << QString::number(r * 50 + c);
+        block += cells.join(u'\t') + u'\n';
+    }
+    RouteDocument& doc = window.document();
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.pasteBlock(10, RouteDocument::kFirstDataColumn, block);
+        state.ResumeTiming();
+        doc.fareUndo().undo();
+        window.table().repaint();
+        window.preview().panel().repaint();
+    }
+}
+BENCHMARK(BM_UndoThousandCellPaste)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
