@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include "controls/stopname/ChimeiCtl_B.h"
+#include "controls/stopname/ChimeiLayout.h"
+#include "controls/stopname/ChimeiScroll.h"
 #include "controls/stopname/ChimeiTypeface.h"
 #include "controls/stopname/GlyphRasterizer.h"
 #include "controls/stopname/ScrollClock.h"
@@ -124,6 +126,64 @@ void BM_ScrollTenSecondsAt60Hz(benchmark::State& state)
     state.counters["core_percent"] = 100.0 * usPerTick / (1e6 / 60.0);
 }
 BENCHMARK(BM_ScrollTenSecondsAt60Hz)->Unit(benchmark::kMillisecond);
+
+// The largest name a fare data file holds: 65,535 bytes (32,767 kanji and one
+// half-width letter), the mix of distinct characters a hostile file would use.
+QString longestName()
+{
+    QString name = distinctNames(32767 / 6 + 1).join(QString()).left(32767);
+    return name + u'A';
+}
+
+// Cutting the longest name into its two-byte pieces (goal: 10 ms).
+void BM_LayoutOfTheLongestName(benchmark::State& state)
+{
+    const QString name = longestName();
+    for (auto _ : state) {
+        const QByteArray bytes = Cp932::encode(name);
+        const ChimeiLayout layout = ChimeiLayout::forCells(int(bytes.size() / 2), 2);
+        const QStringList pieces = ChimeiLayout::piecesOf(bytes);
+        benchmark::DoNotOptimize(layout.stripHeight);
+        benchmark::DoNotOptimize(pieces.size());
+    }
+}
+BENCHMARK(BM_LayoutOfTheLongestName)->Unit(benchmark::kMillisecond);
+
+// SetChimei of the longest name and the first painted window.
+void BM_SetChimeiOfTheLongestName(benchmark::State& state)
+{
+    FakeClock clock;
+    ChimeiCtl_B ctl(nullptr, &clock);
+    ctl.resize(35, 192);
+    const QString name = longestName();
+    QImage frame(35, 192, QImage::Format_RGB32);
+    for (auto _ : state) {
+        ctl.SetChimei(name);
+        ctl.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_SetChimeiOfTheLongestName)->Unit(benchmark::kMillisecond);
+
+// One frame of the longest name scrolling, deep down its strip.
+void BM_ScrollFrameDeepInTheLongestName(benchmark::State& state)
+{
+    FakeClock clock;
+    ChimeiCtl_B ctl(nullptr, &clock);
+    ctl.resize(35, 192);
+    ctl.setScrollStartWait(0);
+    ctl.setSpeed(2000);
+    ctl.SetChimei(longestName());
+    QImage frame(35, 192, QImage::Format_RGB32);
+    for (auto _ : state) {
+        clock.now += 16;
+        ctl.advanceScroll();
+        ctl.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["strip_top"] = ctl.scroll().displayTop();
+}
+BENCHMARK(BM_ScrollFrameDeepInTheLongestName)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

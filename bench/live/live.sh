@@ -98,8 +98,8 @@ startup=$(times ./FD-630)
 baseline=$(times "$trivial")
 
 echo "Outside, Xvfb, /proc/PID/stat over ${seconds} s (CPU % of one core, every thread):"
-echo "  scrolling a long name (route 2 section 2, Speed 1), 1x zoom: $scroll1 %"
-echo "  scrolling a long name (route 2 section 2, Speed 1), 4x zoom: $scroll4 %"
+echo "  scrolling a long name (route 2 from section 2, no settings file), 1x zoom: $scroll1 %"
+echo "  scrolling a long name (route 2 from section 2, no settings file), 4x zoom: $scroll4 %"
 echo "  idle, no route:                                   $idle %"
 echo "  a short name standing still (route 1):            $still %"
 echo "Exec to the painted panel, median of 10 runs:"

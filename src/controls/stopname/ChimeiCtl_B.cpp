@@ -26,12 +26,17 @@ constexpr QSize kRaisedWindow(37, 195);
 constexpr int kMaxCachedPieces = 4096;
 constexpr int kCellHeight = ChimeiCtl_B::kDotPitch * (DotCell::kDots - 1) + 1;
 
-// One DrawDot16 on the strip: where, what, and in the colour of that moment.
+// One DrawDot16 on the strip: where, what, in the colour and typeface of that
+// moment. The glyph is made when the piece first shows, then kept.
 struct DrawnPiece {
     int x = 0;
     int y = 0;
     QString text;
     QRgb fore = 0;
+    std::int16_t fontMode = 0;
+    bool bold = false;
+    bool made = false;
+    DotCell cell;
 };
 
 } // namespace
@@ -74,18 +79,18 @@ struct ChimeiCtl_B::Impl {
         viewValid = false;
     }
 
-    DotCell cellFor(const QString& piece)
+    DotCell cellFor(const QString& piece, std::int16_t mode, bool bold)
     {
-        const std::int16_t m = ChimeiTypeface::normalisedMode(fontMode);
-        const QString key = QString::number(m) + (fontBold ? u'B' : u'R') + piece;
+        const std::int16_t m = ChimeiTypeface::normalisedMode(mode);
+        const QString key = QString::number(m) + (bold ? u'B' : u'R') + piece;
         const auto it = cells.constFind(key);
         if (it != cells.constEnd())
             return *it;
-        const VerticalAdjust adjust = VerticalAdjust::forPiece(piece, fontMode);
-        const DotTypeface face = ChimeiTypeface::typefaceFor(fontMode, adjust.text);
+        const VerticalAdjust adjust = VerticalAdjust::forPiece(piece, mode);
+        const DotTypeface face = ChimeiTypeface::typefaceFor(mode, adjust.text);
         if (!rasterizer)
             rasterizer = std::make_unique<GlyphRasterizer>();
-        const DotCell cell = adjust.apply(rasterizer->rasterise(adjust.text, face, fontBold));
+        const DotCell cell = adjust.apply(rasterizer->rasterise(adjust.text, face, bold));
         if (cells.size() >= kMaxCachedPieces)
             cells.clear();
         cells.insert(key, cell);
@@ -113,7 +118,11 @@ struct ChimeiCtl_B::Impl {
             }
             if (it->y + kCellHeight <= from)
                 continue;
-            const DotCell cell = cellFor(it->text);
+            if (!it->made) {
+                it->cell = cellFor(it->text, it->fontMode, it->bold);
+                it->made = true;
+            }
+            const DotCell& cell = it->cell;
             for (int j = 0; j < DotCell::kDots; ++j) {
                 const qint64 y = qint64(it->y) + kDotPitch * j;
                 if (y < from || y >= to)
@@ -227,11 +236,12 @@ void ChimeiCtl_B::DrawDot16(std::int32_t X, std::int32_t Y, const QString& strTe
     if (qint64(Y) >= d->stripHeight || qint64(Y) + kCellHeight <= 0 || X >= kStripWidth
         || qint64(X) + kDotPitch * DotCell::kDots <= 0)
         return;
-    if (d->cellFor(strText).empty())
+    const DotCell cell = d->cellFor(strText, d->fontMode, d->fontBold);
+    if (cell.empty())
         return;
     if (!d->drawn.empty() && Y < d->drawn.back().y)
         d->drawnInRowOrder = false;
-    d->drawn.push_back({int(X), int(Y), strText, toQColor(d->foreColor).rgb()});
+    d->drawn.push_back({int(X), int(Y), strText, toQColor(d->foreColor).rgb(), d->fontMode, d->fontBold, true, cell});
     d->viewValid = false;
     const int top = d->scroll.displayTop();
     updateStripRows(top + int(Y), top + int(Y) + kCellHeight);
@@ -259,7 +269,7 @@ void ChimeiCtl_B::SetChimei(const QString& text)
         const int y = layout.pieceTop(int(k));
         if (y >= d->stripHeight)
             continue;
-        d->drawn.push_back({kCellLeft, y, pieces[k], fore});
+        d->drawn.push_back({kCellLeft, y, pieces[k], fore, d->fontMode, d->fontBold, false, DotCell()});
     }
     if (layout.scrolls)
         d->scroll.startScroll(d->clock->nowMs(), layout.stripHeight);

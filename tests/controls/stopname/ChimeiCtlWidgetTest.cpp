@@ -299,3 +299,25 @@ TEST(ChimeiCtlWidget, AMovingStripRepaintsOnlyTheRowsItCovers)
     QCoreApplication::processEvents();
     EXPECT_EQ(log.painted, QRegion(0, 0, 35, 192));
 }
+
+TEST(ChimeiCtlWidget, ATypefaceChangeShowsAtTheNextName)
+{
+    // Glyphs are made as they first show, yet in the typeface of the moment the
+    // name was handed over, as if drawn then.
+    PanelDisplay p;
+    const QString name = QStringLiteral("国際展示場正門前ロータリー");
+    p.ctl.setScrollStartWait(0);
+    p.ctl.SetChimei(name);
+    p.ctl.setFontMode(1);
+    p.run(4000);
+    const QImage gothic = p.shot();
+    PanelDisplay q;
+    q.ctl.setScrollStartWait(0);
+    q.ctl.SetChimei(name);
+    q.run(4000);
+    EXPECT_EQ(gothic, q.shot());
+    q.ctl.setFontMode(1);
+    q.ctl.SetChimei(name);
+    q.run(4000);
+    EXPECT_NE(gothic, q.shot()) << "the new typeface does not show";
+}
