@@ -84,7 +84,8 @@ BENCHMARK(BM_RecordWebmScale4)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_RecordMp4Scale1(benchmark::State& state) { record(state, QStringLiteral("a.mp4"), 1, 30); }
 BENCHMARK(BM_RecordMp4Scale1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Resident memory after a 1-minute and after a 10-minute recording: equal when flat.
+// Resident memory of one 10-minute recording, after its first minute and at its
+// end: equal when flat.
 void BM_RecordMemoryOverTenMinutes(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -94,13 +95,16 @@ void BM_RecordMemoryOverTenMinutes(benchmark::State& state)
     r.dataFolderGiven = true;
     r.threads = 1;
     for (auto _ : state) {
-        ScriptRecorder::record(r, busyScript(60));
-        const long afterOne = residentKb();
-        ScriptRecorder::record(r, busyScript(600));
-        const long afterTen = residentKb();
+        long afterOne = 0, atEnd = 0;
+        ScriptRecorder::record(r, busyScript(600), [&](const ScriptRecorder::Progress& p) {
+            if (p.frame == 60 * r.fps)
+                afterOne = residentKb();
+            if (p.frame == p.frames)
+                atEnd = residentKb();
+        });
         state.counters["rss_1min_MB"] = double(afterOne) / 1024.0;
-        state.counters["rss_10min_MB"] = double(afterTen) / 1024.0;
-        state.counters["growth_MB"] = double(afterTen - afterOne) / 1024.0;
+        state.counters["rss_10min_MB"] = double(atEnd) / 1024.0;
+        state.counters["growth_MB"] = double(atEnd - afterOne) / 1024.0;
     }
 }
 BENCHMARK(BM_RecordMemoryOverTenMinutes)->Unit(benchmark::kSecond)->Iterations(1);
