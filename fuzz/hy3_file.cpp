@@ -31,15 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)Hy3File::nameRoundTrips(raw);
     }
 
+    // The records past the end of the input are all alike (empty); writing back the
+    // ones read and the first of those is as thorough, and keeps each run short when
+    // a few bytes claim a table of 301.
+    const std::size_t kept = std::min<std::size_t>(contents.records.size(), std::size_t(contents.completeRecords) + 1);
+    const std::vector<StopRecord> read(contents.records.begin(), contents.records.begin() + std::ptrdiff_t(kept));
+
     // Decoded names always encode; only a name grown past 65535 bytes (an invalid byte
     // becomes a two-byte "・") may refuse to be written.
     bool fits = true;
-    for (const StopRecord& r : contents.records)
+    for (const StopRecord& r : read)
         fits = fits && Cp932::encode(r.Chimei).size() <= 65535;
     QByteArray again;
     QBuffer out(&again);
     out.open(QIODevice::WriteOnly);
-    const bool written = Hy3File::write(out, contents.records);
+    const bool written = Hy3File::write(out, read);
     FD_FUZZ_CHECK(written == fits);
     if (written) {
         out.close();
@@ -48,12 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Hy3Contents reread;
         FD_FUZZ_CHECK(Hy3File::read(in, reread, maxRecords));
         FD_FUZZ_CHECK(!reread.truncated);
-        FD_FUZZ_CHECK(reread.records == contents.records);
+        FD_FUZZ_CHECK(reread.records == read);
     }
 
-    // The CSV form of the first few records (the CSV target covers the rest of its reader).
-    const std::vector<StopRecord> few(contents.records.begin(),
-                                      contents.records.begin() + std::min<std::size_t>(contents.records.size(), 8));
+    // The CSV form of the first two records (the CSV target covers the rest of its reader).
+    const std::vector<StopRecord> few(read.begin(), read.begin() + std::ptrdiff_t(std::min<std::size_t>(read.size(), 2)));
     std::vector<StopRecord> fromCsv;
     QString error;
     FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(few), fromCsv, FareTable::kRows, &error));

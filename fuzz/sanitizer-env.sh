@@ -3,7 +3,9 @@
 # (font caches, Qt's plug-in loader) are suppressed, leaks in our code are not.
 # The Qt platform is left to each test (the end-to-end test needs the real X one).
 fd_fuzz_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1}
+# The quarantine that catches use after free is kept at 64 MB: the default 256 MB
+# alone takes a fuzz run to its 512 MB limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$fd_fuzz_dir/lsan.supp:print_suppressions=0}
 unset fd_fuzz_dir

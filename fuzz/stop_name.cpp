@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool bold = (sel & 2) != 0;
 
     const int bytes = int(Cp932::encode(text).size());
+    // A fare data file holds names of at most 65,535 bytes.
+    if (bytes > 65535)
+        return 0;
     const int cells = ChimeiLayout::cellCount(text);
     FD_FUZZ_CHECK(cells == bytes / 2);
     const QStringList pieces = ChimeiLayout::pieces(text);

@@ -1,4 +1,6 @@
 // Arbitrary bytes as an announcement data file, read from memory and from a device.
+// The lines counted are the file's, or the file's without its blank lines at the
+// end when that version reads.
 #include <QBuffer>
 
 #include "FuzzSupport.h"
@@ -9,12 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const TapeCsvResult result = TapeCsvReader::read(bytes);
 
-    // Blank lines at the end are dropped when the rest reads on its own.
-    FD_FUZZ_CHECK(result.lineCount == TapeCsvReader::countLines(bytes)
-                  || result.lineCount == TapeCsvReader::countLines(
-                         TapeCsvReader::withoutTrailingBlankLines(bytes)));
+    const QByteArray trimmed = TapeCsvReader::withoutTrailingBlankLines(bytes);
+    FD_FUZZ_CHECK(trimmed.size() <= bytes.size() && bytes.startsWith(trimmed));
+    if (result.status == TapeCsvResult::Status::TooLarge)
+        FD_FUZZ_CHECK(result.lineCount == 0 && result.items.empty());
+    else if (result.lineCount != TapeCsvReader::countLines(bytes))
+        FD_FUZZ_CHECK(result.ok() && result.lineCount == TapeCsvReader::countLines(trimmed));
     FD_FUZZ_CHECK(result.lineCount >= 0 && result.lineCount <= qsizetype(size));
-    if (result.status == TapeCsvResult::Status::NoLines)
+    if (result.status == TapeCsvResult::Status::NoLines || result.status == TapeCsvResult::Status::TooLarge)
         FD_FUZZ_CHECK(result.lineCount == 0 && result.items.empty());
     else
         FD_FUZZ_CHECK(result.items.size() == std::size_t(result.lineCount));

@@ -25,43 +25,44 @@ private:
 
 // What the picture takes once decoded. Qt reports a GIF's first frame, but
 // decodes onto the whole logical screen, so the screen counts.
-QSize decodedSize(const QString& path, const QSize& readerSize)
+QSize decodedSize(QIODevice& device, const QSize& readerSize)
 {
     QSize size = readerSize;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray head = file.read(10);
-        if (head.size() == 10 && head.startsWith("GIF8")) {
-            const auto u16 = [&](int at) { return int(std::uint8_t(head[at])) | int(std::uint8_t(head[at + 1])) << 8; };
-            const QSize screen(u16(6), u16(8));
-            size = size.isValid() ? size.expandedTo(screen) : screen;
-        }
+    const QByteArray head = device.peek(10);
+    if (head.size() == 10 && head.startsWith("GIF8")) {
+        const auto u16 = [&](int at) { return int(std::uint8_t(head[at])) | int(std::uint8_t(head[at + 1])) << 8; };
+        const QSize screen(u16(6), u16(8));
+        size = size.isValid() ? size.expandedTo(screen) : screen;
     }
     return size;
 }
 
 } // namespace
 
-bool tooLarge(const QSize& size)
+bool tooLarge(const QSize& size, int maxMegabytes)
 {
     if (!size.isValid())
         return false;
-    return qint64(size.width()) * qint64(size.height()) * 4 > qint64(kMaxMegabytes) * 1024 * 1024;
+    return qint64(size.width()) * qint64(size.height()) * 4 > qint64(maxMegabytes) * 1024 * 1024;
 }
 
-Result load(const QString& path)
+Result load(QIODevice& device, int maxMegabytes)
 {
-    if (!QFileInfo(path).isFile())
-        return {{}, 53, {}};
-    QImageReader reader(path);
+    const qint64 start = device.pos();
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     // The header tells the size before anything is decoded.
-    const QSize size = decodedSize(path, reader.size());
-    if (tooLarge(size))
+    const QSize readerSize = reader.size();
+    // The GIF screen is read at the start; the reader goes on where it was.
+    const qint64 readerAt = device.pos();
+    device.seek(start);
+    const QSize size = decodedSize(device, readerSize);
+    device.seek(readerAt);
+    if (tooLarge(size, maxMegabytes))
         return {{}, kTooLargeError, size};
     QImage image;
     {
-        const AllocationLimit limit(kMaxMegabytes);
+        const AllocationLimit limit(maxMegabytes);
         image = reader.read();
     }
     if (!image.isNull())
@@ -72,6 +73,16 @@ Result load(const QString& path)
     default: break;
     }
     return {{}, 481, size};
+}
+
+Result load(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return {{}, 53, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, 75, {}};
+    return load(file);
 }
 
 QString errorMessage(int error)

@@ -1,6 +1,7 @@
 #pragma once
 // Loading a user panel picture (BMP, GIF, JPEG, ...) and the error box texts.
 #include <QImage>
+#include <QIODevice>
 #include <QSize>
 #include <QString>
 
@@ -19,9 +20,12 @@ struct Result {
 };
 
 Result load(const QString& path);
+// The same from an open device, with the size limit given (the fuzz target
+// keeps it small so that every input stays fast).
+Result load(QIODevice& device, int maxMegabytes = kMaxMegabytes);
 
 // True when a picture of this size is beyond kMaxMegabytes.
-bool tooLarge(const QSize& size);
+bool tooLarge(const QSize& size, int maxMegabytes = kMaxMegabytes);
 
 // "エラーです。" CR LF CR LF "エラーコード：" number and the suffix for that number.
 QString errorMessage(int error);

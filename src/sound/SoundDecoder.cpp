@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -76,8 +77,12 @@ PcmPtr decodeOpen(SNDFILE* file, const SF_INFO& info)
                 break;
             for (sf_count_t f = 0; f < got; ++f) {
                 const float* frame = block.data() + f * channels;
-                stereo[std::size_t(f) * 2] = frame[0];
-                stereo[std::size_t(f) * 2 + 1] = channels > 1 ? frame[1] : frame[0];
+                // A float file may hold NaN or infinity, which would stay in the
+                // mixer's limiter for good: such a sample is silence.
+                const float left = std::isfinite(frame[0]) ? frame[0] : 0.0f;
+                const float right = channels > 1 ? (std::isfinite(frame[1]) ? frame[1] : 0.0f) : left;
+                stereo[std::size_t(f) * 2] = left;
+                stereo[std::size_t(f) * 2 + 1] = right;
             }
             if (!resampler.feed(stereo.data(), got))
                 break;

@@ -285,3 +285,21 @@ TEST(StereoResamplerTest, StopsAtTheFrameLimit)
         EXPECT_EQ(out.size(), 3000u) << from;
     }
 }
+
+TEST_F(SoundDecoderTest, NonFiniteSamplesOfAFloatFileAreSilence)
+{
+    // NaN passed the limiter untouched and reached the device.
+    const QString file = path(QStringLiteral("nan.wav"));
+    SF_INFO info{};
+    info.samplerate = AudioEngine::kSampleRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* sf = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
+    ASSERT_TRUE(sf);
+    const float frames[] = {0.5f, std::nanf(""), INFINITY, -INFINITY, -0.5f, 0.25f};
+    sf_writef_float(sf, frames, 3);
+    sf_close(sf);
+    const PcmPtr pcm = SoundDecoder::decodeSndfile(file);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->samples, (std::vector<float>{0.5f, 0.0f, 0.0f, 0.0f, -0.5f, 0.25f}));
+}

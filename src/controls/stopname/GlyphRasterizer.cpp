@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <iconv.h>
+#include <zlib.h>
 
 #include <array>
 #include <cerrno>
@@ -31,7 +32,32 @@ struct Source {
     bool boldFace = false; // already bold: no smear
     FT_Face face = nullptr;
     bool opened = false;
+    std::vector<FT_Byte> inflated;  // a .gz face, decompressed once
 };
+
+// The whole of a gzip file. FreeType reads .pcf.gz itself, but inflates again
+// from the start at every backward seek: each glyph cost a decompression.
+std::vector<FT_Byte> gunzip(const QString& path)
+{
+    std::vector<FT_Byte> out;
+    gzFile gz = gzopen(path.toLocal8Bit().constData(), "rb");
+    if (!gz)
+        return out;
+    // The faces are a few MB; anything beyond 64 MB is no font of ours.
+    constexpr std::size_t kMaxBytes = 64u << 20;
+    FT_Byte buffer[65536];
+    for (;;) {
+        const int got = gzread(gz, buffer, sizeof buffer);
+        if (got <= 0 || out.size() + std::size_t(got) > kMaxBytes) {
+            if (got < 0 || out.size() + std::size_t(std::max(got, 0)) > kMaxBytes)
+                out.clear();
+            break;
+        }
+        out.insert(out.end(), buffer, buffer + got);
+    }
+    gzclose(gz);
+    return out;
+}
 
 struct FoundFace {
     QString path;
@@ -215,7 +241,13 @@ struct GlyphRasterizer::Impl {
         if (s.opened)
             return s.face;
         s.opened = true;
-        if (!library || FT_New_Face(library, s.path.toLocal8Bit().constData(), s.index, &s.face) != 0) {
+        if (s.path.endsWith(QLatin1String(".gz")))
+            s.inflated = gunzip(s.path);
+        const FT_Error error = !library ? FT_Err_Invalid_Library_Handle
+                               : !s.inflated.empty()
+                                   ? FT_New_Memory_Face(library, s.inflated.data(), FT_Long(s.inflated.size()), s.index, &s.face)
+                                   : FT_New_Face(library, s.path.toLocal8Bit().constData(), s.index, &s.face);
+        if (error != 0) {
             s.face = nullptr;
             qWarning().noquote() << "stop-name display: cannot open face" << s.path;
             return nullptr;
