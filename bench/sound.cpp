@@ -89,23 +89,26 @@ void BM_DecodeMp3Chime(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeMp3Chime)->Unit(benchmark::kMillisecond);
 
-// Text handed to Open JTalk until its first sample is on the speech voice.
+// Text handed to Open JTalk until its first sample is on the speech voice, nothing cached:
+// only the first sentence is waited for.
 void BM_OpenJTalkTextToFirstSample(benchmark::State& state)
 {
     QTemporaryDir dir;
     AudioEngine engine;
-    auto speech = OpenJTalkEngine::create(engine, dir.path(), QStringLiteral("FD-630"));
+    auto speech = OpenJTalkEngine::create(engine, dir.path(), QStringLiteral("FD-630"),
+                                          {dir.filePath(QStringLiteral("run")), dir.filePath(QStringLiteral("cache"))});
     if (!speech) {
         state.SkipWithError("open_jtalk, its dictionary or a voice is not installed");
         return;
     }
-    // About three seconds of speech.
-    const QString text = QStringLiteral("次は市役所前です。お降りの方はお知らせください。");
+    int round = 0;
     for (auto _ : state) {
+        // About three seconds of speech, new each time so that nothing comes from the cache.
+        const QString text = QStringLiteral("次は市役所前%1番です。お降りの方はお知らせください。").arg(++round);
         bool started = false;
         const auto connection = QObject::connect(speech.get(), &OpenJTalkEngine::speechStarted, [&](qint64 frames) {
             started = true;
-            state.counters["speech_s"] = double(frames) / AudioEngine::kSampleRate;
+            state.counters["first_line_s"] = double(frames) / AudioEngine::kSampleRate;
         });
         QElapsedTimer timer;
         timer.start();
@@ -122,6 +125,42 @@ void BM_OpenJTalkTextToFirstSample(benchmark::State& state)
     speech->stop();
 }
 BENCHMARK(BM_OpenJTalkTextToFirstSample)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// "送り" after the route was set: its announcements were synthesised in the background,
+// so the press finds the first sample ready (goal: at most 100 ms). The 10 s greeting of
+// the samples' route 1 is the longest.
+void BM_PreparedAnnouncementToFirstSample(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AudioEngine engine;
+    auto speech = OpenJTalkEngine::create(engine, dir.path(), QStringLiteral("FD-630"),
+                                          {dir.filePath(QStringLiteral("run")), dir.filePath(QStringLiteral("cache"))});
+    if (!speech) {
+        state.SkipWithError("open_jtalk, its dictionary or a voice is not installed");
+        return;
+    }
+    const QStringList route{
+        QStringLiteral("ご乗車ありがとうございます。このバスは、中央病院、県庁前を経由する、車庫前行きです。"
+                       "整理券をお取りください。"),
+        QStringLiteral("次は、本町二丁目です。おおりのかたは、お近くのボタンでお知らせください。")};
+    speech->prepare(route);
+    QElapsedTimer wait;
+    wait.start();
+    while (!speech->prefetchIdle() && wait.elapsed() < 60000)
+        QThread::msleep(10);
+    int i = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        speech->speak(route[i++ % route.size()]);
+        const bool playing = engine.isPlaying(AudioEngine::kSpeechVoice);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!playing)
+            state.SkipWithError("the announcement was not ready");
+    }
+    speech->stop();
+}
+BENCHMARK(BM_PreparedAnnouncementToFirstSample)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

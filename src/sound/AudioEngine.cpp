@@ -252,12 +252,30 @@ void AudioEngine::play(int voice, PcmPtr pcm, EndCallback onEnd)
         previous = std::move(v.onEnd);
         released = std::move(v.pcm);
         v.pcm = std::move(pcm);
+        v.queued.clear();
         v.position = 0;
         v.onEnd = std::move(onEnd);
     }
     wake();
     if (previous)
         previous(false);
+}
+
+void AudioEngine::append(int voice, PcmPtr pcm)
+{
+    if (voice < 0 || voice >= kVoiceCount || !pcm || pcm->frames() == 0)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        Voice& v = voices_[std::size_t(voice)];
+        if (v.pcm) {
+            v.queued.push_back(std::move(pcm));
+            return;
+        }
+        v.pcm = std::move(pcm);
+        v.position = 0;
+    }
+    wake();
 }
 
 void AudioEngine::stop(int voice)
@@ -273,6 +291,7 @@ void AudioEngine::stop(int voice)
         v.onEnd = {};
         released = std::move(v.pcm);
         v.pcm.reset();
+        v.queued.clear();
         v.position = 0;
     }
     if (previous)
@@ -301,12 +320,24 @@ void AudioEngine::render(float* out, int frames)
             Voice& v = voices_[i];
             if (!v.pcm)
                 continue;
-            const std::int64_t left = v.pcm->frames() - v.position;
-            const std::int64_t n = std::min<std::int64_t>(left, frames);
-            const float* src = v.pcm->samples.data() + v.position * kChannels;
-            for (std::int64_t k = 0; k < n * kChannels; ++k)
-                out[k] += src[k];
-            v.position += n;
+            std::int64_t done = 0;
+            for (;;) {
+                const std::int64_t left = v.pcm->frames() - v.position;
+                const std::int64_t n = std::min<std::int64_t>(left, frames - done);
+                const float* src = v.pcm->samples.data() + v.position * kChannels;
+                float* dst = out + done * kChannels;
+                for (std::int64_t k = 0; k < n * kChannels; ++k)
+                    dst[k] += src[k];
+                v.position += n;
+                done += n;
+                if (v.position < v.pcm->frames() || v.queued.empty())
+                    break;
+                // The next queued sound goes on in the same buffer.
+                released[i] = std::move(v.pcm);
+                v.pcm = std::move(v.queued.front());
+                v.queued.pop_front();
+                v.position = 0;
+            }
             if (v.position >= v.pcm->frames()) {
                 ended[i] = std::move(v.onEnd);
                 v.onEnd = {};

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,9 @@ public:
 
     // Starts pcm on voice from its first frame, replacing what the voice held.
     void play(int voice, PcmPtr pcm, EndCallback onEnd = {});
+    // Queues pcm to follow what voice plays now, without a gap (starts it when the voice
+    // is silent). Its end callback stays the one of the voice's play().
+    void append(int voice, PcmPtr pcm);
     // Silences voice; its pending callback is called with finished == false.
     void stop(int voice);
     bool isPlaying(int voice) const;
@@ -84,6 +88,7 @@ public:
 private:
     struct Voice {
         PcmPtr pcm;
+        std::deque<PcmPtr> queued;  // played after pcm, in order
         std::int64_t position = 0;
         EndCallback onEnd;
     };

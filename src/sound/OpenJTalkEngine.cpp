@@ -1,20 +1,23 @@
 #include "sound/OpenJTalkEngine.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
-#include "sound/AudioEngine.h"
 #include "sound/SoundDecoder.h"
+#include "sound/SpeechPrefetcher.h"
+#include "sound/SpeechSentences.h"
 #include "sound/VoiceAdjustDialog.h"
 
-using namespace Qt::StringLiterals;
-
 namespace {
+
+constexpr int kSynthesisTimeoutMs = 60000;
 
 QString firstInstalledVoice()
 {
@@ -44,7 +47,7 @@ QString OpenJTalkEngine::defaultVoice()
 }
 
 std::unique_ptr<OpenJTalkEngine> OpenJTalkEngine::create(AudioEngine& engine, const QString& settingsDir,
-                                                         const QString& modelName)
+                                                         const QString& modelName, const Folders& folders)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("open_jtalk"));
     if (program.isEmpty())
@@ -59,28 +62,31 @@ std::unique_ptr<OpenJTalkEngine> OpenJTalkEngine::create(AudioEngine& engine, co
     const QString iniPath = settingsDir.isEmpty() ? QString()
                                                   : QDir(settingsDir).filePath(model + QStringLiteral(".voice.ini"));
     std::unique_ptr<OpenJTalkEngine> speech(
-        new OpenJTalkEngine(engine, program, dictionary, iniPath, installedVoice));
+        new OpenJTalkEngine(engine, program, dictionary, iniPath, installedVoice, folders));
     // A remembered voice that has since gone is replaced by an installed one.
     if (!QFileInfo(speech->voice_.voiceFile).isFile())
         speech->voice_.voiceFile = installedVoice;
-    if (speech->voice_.voiceFile.isEmpty() || !speech->tempDir_.isValid())
+    if (speech->voice_.voiceFile.isEmpty() || !speech->runtime_.isValid())
         return nullptr;
     return speech;
 }
 
 OpenJTalkEngine::OpenJTalkEngine(AudioEngine& engine, QString program, QString dictionary, QString iniPath,
-                                 QString defaultVoice)
+                                 QString defaultVoice, const Folders& folders)
     : engine_(engine),
       program_(std::move(program)),
       dictionary_(std::move(dictionary)),
       iniPath_(std::move(iniPath)),
       voice_(VoiceSettings::load(iniPath_, defaultVoice)),
+      runtime_(folders.runtimeBase),
+      cache_(folders.cache),
       defaultVoice_(std::move(defaultVoice))
 {
 }
 
 OpenJTalkEngine::~OpenJTalkEngine()
 {
+    prefetcher_.reset();  // joins the background thread before the folders go
     cancelSynthesis();
     engine_.stop(AudioEngine::kSpeechVoice);
 }
@@ -89,6 +95,9 @@ void OpenJTalkEngine::setVoiceSettings(const VoiceSettings& voice)
 {
     voice_ = voice;
     voice_.save(iniPath_);
+    // The cache is keyed by the voice: what was prepared is prepared again with the new one.
+    if (!prepared_.isEmpty())
+        prepare(prepared_);
 }
 
 QStringList OpenJTalkEngine::arguments(const VoiceSettings& voice, const QString& wavPath) const
@@ -100,6 +109,8 @@ QStringList OpenJTalkEngine::arguments(const VoiceSettings& voice, const QString
 
 void OpenJTalkEngine::cancelSynthesis()
 {
+    job_ = Job{};
+    ++jobSerial_;
     if (!process_)
         return;
     QProcess* process = process_;
@@ -131,7 +142,35 @@ void OpenJTalkEngine::speak(const QString& text)
 void OpenJTalkEngine::speakWith(const QString& text, const VoiceSettings& voice)
 {
     stop();
-    const QString wavPath = tempDir_.filePath(QStringLiteral("speech%1.wav").arg(++serial_));
+    job_.lines = SpeechSentences::split(text);
+    job_.voice = voice;
+    job_.active = true;
+    advance();
+}
+
+// Puts the job's lines on the voice in order: a cached one at once (the next one after the
+// event loop has run, so a long text never holds the window), a missing one by a process.
+void OpenJTalkEngine::advance()
+{
+    if (!job_.active || process_)
+        return;
+    if (job_.next >= job_.lines.size()) {
+        job_.active = false;
+        if (job_.next > 0)
+            Q_EMIT speechComplete(job_.frames);
+        return;
+    }
+    const QString& line = job_.lines[job_.next];
+    if (PcmPtr pcm = cache_.load(SpeechCache::key(line, job_.voice, dictionary_))) {
+        ++job_.next;
+        queue(std::move(pcm));
+        QTimer::singleShot(0, this, [this, serial = jobSerial_] {
+            if (serial == jobSerial_)
+                advance();
+        });
+        return;
+    }
+    const QString wavPath = runtime_.filePath(QStringLiteral("speech%1.wav").arg(++serial_));
     auto* process = new QProcess(this);
     process_ = process;
     connect(process, &QProcess::finished, this, [this, process, wavPath](int exitCode, QProcess::ExitStatus status) {
@@ -143,14 +182,24 @@ void OpenJTalkEngine::speakWith(const QString& text, const VoiceSettings& voice)
     });
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(program_, arguments(voice, wavPath));
+    process->start(program_, arguments(job_.voice, wavPath));
     if (process_ != process)
         return;
-    // open_jtalk speaks each input line into the same file in turn; one line keeps one WAV.
-    QString line = text;
-    line.replace(u"\r\n"_s, u" "_s).replace(u'\r', u' ').replace(u'\n', u' ');
     process->write(line.toUtf8() + '\n');
     process->closeWriteChannel();
+}
+
+void OpenJTalkEngine::queue(PcmPtr pcm)
+{
+    const qint64 frames = pcm->frames();
+    const bool first = job_.frames == 0;
+    job_.frames += frames;
+    if (first) {
+        engine_.play(AudioEngine::kSpeechVoice, std::move(pcm));
+        Q_EMIT speechStarted(frames);
+    } else {
+        engine_.append(AudioEngine::kSpeechVoice, std::move(pcm));
+    }
 }
 
 void OpenJTalkEngine::onFinished(QProcess* process, const QString& wavPath, bool ok)
@@ -161,15 +210,108 @@ void OpenJTalkEngine::onFinished(QProcess* process, const QString& wavPath, bool
         return;
     }
     process_ = nullptr;
-    PcmPtr pcm = ok ? SoundDecoder::decodeSndfile(wavPath) : nullptr;
+    PcmPtr pcm;
+    if (ok) {
+        const QString key = SpeechCache::key(job_.lines[job_.next], job_.voice, dictionary_);
+        // Through the cache when it takes the file; straight from the file when it cannot.
+        pcm = cache_.store(key, wavPath) ? cache_.load(key) : SoundDecoder::decodeSndfile(wavPath);
+    }
     QFile::remove(wavPath);
-    if (!pcm) {
+    if (!pcm || pcm->frames() == 0) {
+        job_ = Job{};
         Q_EMIT speechFailed();
         return;
     }
-    const qint64 frames = pcm->frames();
-    engine_.play(AudioEngine::kSpeechVoice, std::move(pcm));
-    Q_EMIT speechStarted(frames);
+    ++job_.next;
+    queue(std::move(pcm));
+    advance();
+}
+
+bool OpenJTalkEngine::synthesiseLine(const QString& line, const VoiceSettings& voice,
+                                     const std::atomic<bool>* cancelled, const QString& wavName)
+{
+    const QString key = SpeechCache::key(line, voice, dictionary_);
+    if (cache_.contains(key))
+        return true;
+    const QString wavPath = runtime_.filePath(wavName);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program_, arguments(voice, wavPath));
+    if (!process.waitForStarted())
+        return false;
+    process.write(line.toUtf8() + '\n');
+    process.closeWriteChannel();
+    QDeadlineTimer deadline(kSynthesisTimeoutMs);
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(20)) {
+        if ((cancelled && *cancelled) || deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished();
+            QFile::remove(wavPath);
+            return false;
+        }
+    }
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+                    && cache_.store(key, wavPath);
+    QFile::remove(wavPath);
+    return ok;
+}
+
+PcmPtr OpenJTalkEngine::synthesise(const QString& text, const VoiceSettings& voice)
+{
+    auto whole = std::make_shared<PcmBuffer>();
+    for (const QString& line : SpeechSentences::split(text)) {
+        const QString key = SpeechCache::key(line, voice, dictionary_);
+        PcmPtr pcm;
+        if (synthesiseLine(line, voice, nullptr, QStringLiteral("now%1.wav").arg(++serial_)))
+            pcm = cache_.load(key);
+        if (!pcm) {
+            // Without a usable cache: the line's own WAV.
+            const QString wavPath = runtime_.filePath(QStringLiteral("direct%1.wav").arg(++serial_));
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(program_, arguments(voice, wavPath));
+            if (process.waitForStarted()) {
+                process.write(line.toUtf8() + '\n');
+                process.closeWriteChannel();
+                if (process.waitForFinished(kSynthesisTimeoutMs) && process.exitCode() == 0)
+                    pcm = SoundDecoder::decodeSndfile(wavPath);
+                else
+                    process.kill();
+            }
+            QFile::remove(wavPath);
+        }
+        if (!pcm)
+            return nullptr;
+        whole->samples.insert(whole->samples.end(), pcm->samples.begin(), pcm->samples.end());
+    }
+    return whole->samples.empty() ? nullptr : PcmPtr(whole);
+}
+
+void OpenJTalkEngine::prepare(const QStringList& texts)
+{
+    prepared_ = texts;
+    QStringList lines;
+    for (const QString& text : texts) {
+        for (const QString& line : SpeechSentences::split(text)) {
+            if (!lines.contains(line))
+                lines << line;
+        }
+    }
+    if (!prefetcher_) {
+        if (lines.isEmpty())
+            return;
+        prefetcher_ = std::make_unique<SpeechPrefetcher>(
+            [this](const QString& line, const VoiceSettings& voice, const std::atomic<bool>& cancelled) {
+                synthesiseLine(line, voice, &cancelled, QStringLiteral("ahead%1.wav").arg(++backgroundSerial_));
+            });
+    }
+    prefetcher_->prefetch(lines, voice_);
+}
+
+bool OpenJTalkEngine::prefetchIdle() const
+{
+    return !prefetcher_ || prefetcher_->idle();
 }
 
 void OpenJTalkEngine::adjust(QWidget* owner, const QString& title)

@@ -1,16 +1,24 @@
 #pragma once
 // Speech by Open JTalk run as a child process; the WAV it writes plays on the
-// mixer's speech voice.
+// mixer's speech voice. A text is synthesised line by line (SpeechSentences):
+// speaking starts after the first line, the others follow on the voice without a
+// gap. Lines are kept in a cache on disk, and the announcements of a route are
+// synthesised in the background as soon as it is set (prepare), so a press of
+// "送り" usually finds its speech ready.
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
+#include <QStringList>
+#include <atomic>
 #include <memory>
 
+#include "sound/AudioEngine.h"
+#include "sound/SpeechCache.h"
 #include "sound/SpeechEngine.h"
+#include "sound/SpeechRuntimeDir.h"
 #include "sound/VoiceSettings.h"
 
-class AudioEngine;
 class QProcess;
+class SpeechPrefetcher;
 
 class OpenJTalkEngine : public QObject, public SpeechEngine {
     Q_OBJECT
@@ -18,17 +26,25 @@ public:
     static QString defaultDictionary();  // /var/lib/mecab/dic/open-jtalk/naist-jdic
     static QString defaultVoice();       // the nitech m001 voice
 
+    // Where the temporary WAVs and the cache go (empty: the user's runtime and cache folders).
+    struct Folders {
+        QString runtimeBase;
+        QString cache;
+    };
+
     // nullptr when open_jtalk, the dictionary or a voice is missing. The voice
     // settings live in <settingsDir>/<modelName>.voice.ini (modelName defaults to
     // the executable's base name).
     static std::unique_ptr<OpenJTalkEngine> create(AudioEngine& engine, const QString& settingsDir,
-                                                   const QString& modelName = {});
+                                                   const QString& modelName = {}, const Folders& folders = {});
     ~OpenJTalkEngine() override;
 
     void stop() override;
     void speak(const QString& text) override;
     bool query() override { return false; }
     void adjust(QWidget* owner, const QString& title) override;
+    // Synthesises the texts into the cache in the background; a new call replaces the last.
+    void prepare(const QStringList& texts) override;
 
     const VoiceSettings& voiceSettings() const { return voice_; }
     void setVoiceSettings(const VoiceSettings& voice);
@@ -37,28 +53,57 @@ public:
     // Speaks with other voice values (the adjustment dialog's test).
     void speakWith(const QString& text, const VoiceSettings& voice);
 
+    // The whole text synthesised at once, blocking (for callers on a virtual clock, such
+    // as a recording); cached lines are reused. nullptr when a line cannot be synthesised.
+    PcmPtr synthesise(const QString& text, const VoiceSettings& voice);
+
     // open_jtalk's arguments for one synthesis into wavPath.
     QStringList arguments(const VoiceSettings& voice, const QString& wavPath) const;
 
+    QString runtimeFolder() const { return runtime_.path(); }
+    SpeechCache& cache() { return cache_; }
+    bool prefetchIdle() const;
+
 Q_SIGNALS:
-    // The synthesised WAV has started on the speech voice; frames at the mixer's rate.
+    // The first line's WAV has started on the speech voice; frames at the mixer's rate.
     void speechStarted(qint64 frames);
+    // Every line of the text is on the speech voice (playing or queued); frames in all.
+    void speechComplete(qint64 frames);
     // Synthesis failed (the process could not run or wrote no usable WAV).
     void speechFailed();
 
 private:
     OpenJTalkEngine(AudioEngine& engine, QString program, QString dictionary, QString iniPath,
-                    QString defaultVoice);
+                    QString defaultVoice, const Folders& folders);
     void cancelSynthesis();
+    void advance();
+    void queue(PcmPtr pcm);
     void onFinished(QProcess* process, const QString& wavPath, bool ok);
+    // One line into the cache, blocking; false when cancelled or failed.
+    bool synthesiseLine(const QString& line, const VoiceSettings& voice, const std::atomic<bool>* cancelled,
+                        const QString& wavName);
 
     AudioEngine& engine_;
     QString program_;
     QString dictionary_;
     QString iniPath_;
     VoiceSettings voice_;
-    QTemporaryDir tempDir_;
+    SpeechRuntimeDir runtime_;
+    SpeechCache cache_;
     QProcess* process_ = nullptr;
-    unsigned serial_ = 0;
+    unsigned serial_ = 0;     // names the GUI thread's WAV files
+    unsigned jobSerial_ = 0;  // the text being spoken; a stop or a new text moves it on
     QString defaultVoice_;
+
+    // The text being spoken: its lines, the next one to put on the voice.
+    struct Job {
+        QStringList lines;
+        VoiceSettings voice;
+        qsizetype next = 0;
+        qint64 frames = 0;
+        bool active = false;
+    } job_;
+    QStringList prepared_;
+    std::atomic<unsigned> backgroundSerial_{0};
+    std::unique_ptr<SpeechPrefetcher> prefetcher_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // A text-to-speech engine as the announcements use it.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,4 +16,7 @@ public:
     virtual bool query() = 0;
     // The voice adjustment dialog, modal over owner.
     virtual void adjust(QWidget* owner, const QString& title) = 0;
+    // The texts likely to be spoken next (a route's announcements, as they will be handed
+    // to speak): an engine may get them ready in the background. A new call replaces the last.
+    virtual void prepare(const QStringList& texts) { (void)texts; }
 };

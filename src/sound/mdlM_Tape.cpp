@@ -71,6 +71,8 @@ void mdlM_Tape::TapeLoad(const QString& folder, const QString& route)
         return;
     count_ = 0;
     readings_ = SpeechReadings::load(folder);
+    if (engine_)
+        engine_->prepare({});  // a new route: the last one's are not needed now
     const TapeCsvResult result = TapeCsvReader::readFile(folder + route + QStringLiteral("tp.csv"));
     if (result.status == TapeCsvResult::Status::ReadError || result.status == TapeCsvResult::Status::NoLines
         || result.status == TapeCsvResult::Status::TooLarge) {
@@ -90,6 +92,13 @@ void mdlM_Tape::TapeLoad(const QString& folder, const QString& route)
         view_.setTapeButtonsEnabled(true);
     }
     current_ = 0;
+    // The route's announcements get ready in the background, as they will be spoken.
+    if (engine_) {
+        QStringList texts;
+        for (const TapeItem& entry : items_)
+            texts << readings_.apply(entry.Text);
+        engine_->prepare(texts);
+    }
 }
 
 const TapeItem* mdlM_Tape::item(std::int32_t index) const

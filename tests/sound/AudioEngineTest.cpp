@@ -202,3 +202,35 @@ TEST(AudioEngine, SilenceStopsTheOutputAndTheNextSoundStartsIt)
         EXPECT_TRUE(waitFor([&] { return !engine->outputRunning(); }));
     }
 }
+
+TEST(AudioEngine, AppendedSoundsFollowWithoutAGapAndEndOnce)
+{
+    AudioEngine engine;
+    EndLog log;
+    engine.play(AudioEngine::kSpeechVoice, levelPcm(100, 0.25f, 0.25f), log.callback());
+    engine.append(AudioEngine::kSpeechVoice, levelPcm(30, 0.5f, 0.5f));
+    engine.append(AudioEngine::kSpeechVoice, levelPcm(20, 0.125f, 0.125f));
+    const auto out = soundtest::render(engine, 120);  // crosses the first join inside one buffer
+    EXPECT_FLOAT_EQ(out[99 * 2], 0.25f);
+    EXPECT_FLOAT_EQ(out[100 * 2], 0.5f);
+    EXPECT_FLOAT_EQ(out[119 * 2], 0.5f);
+    EXPECT_TRUE(engine.isPlaying(AudioEngine::kSpeechVoice));
+    EXPECT_EQ(log.finished, 0);
+    const auto rest = soundtest::render(engine, 40);
+    EXPECT_FLOAT_EQ(rest[9 * 2], 0.5f);
+    EXPECT_FLOAT_EQ(rest[10 * 2], 0.125f);
+    EXPECT_FLOAT_EQ(rest[29 * 2], 0.125f);
+    EXPECT_FLOAT_EQ(rest[30 * 2], 0.0f);
+    EXPECT_FALSE(engine.isPlaying(AudioEngine::kSpeechVoice));
+    EXPECT_EQ(log.finished, 1);
+
+    // Appended to a silent voice it starts; a stop or a new play drops what was queued.
+    engine.append(AudioEngine::kSpeechVoice, levelPcm(10, 0.25f, 0.25f));
+    EXPECT_TRUE(engine.isPlaying(AudioEngine::kSpeechVoice));
+    engine.append(AudioEngine::kSpeechVoice, levelPcm(10, 0.25f, 0.25f));
+    engine.stop(AudioEngine::kSpeechVoice);
+    engine.play(AudioEngine::kSpeechVoice, levelPcm(10, 0.125f, 0.125f));
+    const auto after = soundtest::render(engine, 30);
+    EXPECT_FLOAT_EQ(after[9 * 2], 0.125f);
+    EXPECT_FLOAT_EQ(after[10 * 2], 0.0f);
+}

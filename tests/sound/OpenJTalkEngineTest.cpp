@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        speech = OpenJTalkEngine::create(engine, dir.path(), u"FD-630"_s);
+        speech = OpenJTalkEngine::create(engine, dir.path(), u"FD-630"_s, folders());
         if (!speech)
             GTEST_SKIP() << "open_jtalk, its dictionary or an HTS voice is not installed: speech tests skipped";
     }
@@ -34,6 +34,8 @@ protected:
         QObject::connect(speech.get(), &OpenJTalkEngine::speechStarted, [this] { ++started; });
         QObject::connect(speech.get(), &OpenJTalkEngine::speechFailed, [this] { ++failed; });
     }
+
+    OpenJTalkEngine::Folders folders() const { return {dir.filePath(u"run"_s), dir.filePath(u"cache"_s)}; }
 
     QTemporaryDir dir;
     AudioEngine engine;
@@ -74,17 +76,87 @@ TEST_F(OpenJTalkEngineTest, NewSpeakOrStopCancelsTheSynthesisInProgress)
     EXPECT_FALSE(engine.isPlaying(AudioEngine::kSpeechVoice));
 }
 
-TEST_F(OpenJTalkEngineTest, TextOverSeveralLinesIsSpokenWhole)
+TEST_F(OpenJTalkEngineTest, LongTextsAreSpokenWholeLineAfterLine)
 {
     qint64 frames = 0;
-    QObject::connect(speech.get(), &OpenJTalkEngine::speechStarted, [&](qint64 f) { frames = f; });
-    speech->speak(u"次は市役所前です。"_s);
+    QObject::connect(speech.get(), &OpenJTalkEngine::speechComplete, [&](qint64 f) { frames = f; });
+    const QString sentence = u"次は、市役所前です。"_s;
+    speech->speak(sentence);
     ASSERT_TRUE(soundtest::waitUntil([&] { return frames > 0; }, 20000));
-    const qint64 oneLine = frames;
-    frames = 0;
-    speech->speak(u"次は市役所前です。\r\n次は市役所前です。"_s);
-    ASSERT_TRUE(soundtest::waitUntil([&] { return frames > 0; }, 20000));
-    EXPECT_GT(frames, oneLine * 3 / 2);
+    const qint64 one = frames;
+
+    // Over two lines, and over the 1 KB that open_jtalk takes in one line (40 × 30 bytes).
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += sentence;
+    for (const QString& text : {sentence + u"\r\n"_s + sentence, longText}) {
+        frames = 0;
+        qint64 first = 0;
+        const auto c = QObject::connect(speech.get(), &OpenJTalkEngine::speechStarted, [&](qint64 f) { first = f; });
+        speech->speak(text);
+        ASSERT_TRUE(soundtest::waitUntil([&] { return frames > 0; }, 60000));
+        QObject::disconnect(c);
+        const qint64 sentences = text == longText ? 40 : 2;
+        EXPECT_GT(frames, one * sentences * 8 / 10) << "every sentence is spoken";
+        EXPECT_LT(first, frames) << "speech starts before the last line is ready";
+        soundtest::render(engine, int(frames - AudioEngine::kSampleRate / 10));
+        EXPECT_TRUE(engine.isPlaying(AudioEngine::kSpeechVoice)) << "the lines follow one another on the voice";
+        soundtest::render(engine, AudioEngine::kSampleRate / 5);
+        EXPECT_FALSE(engine.isPlaying(AudioEngine::kSpeechVoice));
+    }
+}
+
+TEST_F(OpenJTalkEngineTest, PreparedAnnouncementsStartTheMomentTheyAreSpoken)
+{
+    count();
+    const QStringList route{u"このバスは、車庫前行きです。整理券をお取りください。"_s, u"次は、本町二丁目です。"_s};
+    speech->prepare(route);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return speech->prefetchIdle(); }, 30000));
+    for (const QString& text : route) {
+        speech->speak(text);
+        // No event loop ran: the first sample is on the voice as speak returns.
+        EXPECT_TRUE(engine.isPlaying(AudioEngine::kSpeechVoice)) << text.toStdString();
+    }
+    EXPECT_EQ(started, 2);
+
+    // Another voice is another sound: not ready until synthesised.
+    VoiceSettings faster = speech->voiceSettings();
+    faster.speed = 1.5;
+    speech->speakWith(route[1], faster);
+    EXPECT_FALSE(engine.isPlaying(AudioEngine::kSpeechVoice));
+    ASSERT_TRUE(soundtest::waitUntil([&] { return started == 3; }, 20000));
+
+    // A new route cancels what the last one still had to do.
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << u"次は、停留所%1番です。"_s.arg(i);
+    speech->prepare(many);
+    speech->prepare({});
+    ASSERT_TRUE(soundtest::waitUntil([&] { return speech->prefetchIdle(); }, 5000));
+    speech->stop();
+}
+
+TEST_F(OpenJTalkEngineTest, SynthesisNowGivesTheWholeTextAtOnce)
+{
+    const PcmPtr one = speech->synthesise(u"次は、市役所前です。"_s, speech->voiceSettings());
+    ASSERT_TRUE(one);
+    const PcmPtr two = speech->synthesise(u"次は、市役所前です。次は、市役所前です。"_s, speech->voiceSettings());
+    ASSERT_TRUE(two);
+    EXPECT_GT(two->frames(), one->frames() * 18 / 10);
+    EXPECT_FALSE(engine.isPlaying(AudioEngine::kSpeechVoice)) << "nothing is played";
+}
+
+TEST_F(OpenJTalkEngineTest, TemporaryFilesStayInTheEnginesOwnFolder)
+{
+    count();
+    const QString folder = speech->runtimeFolder();
+    EXPECT_TRUE(folder.startsWith(dir.filePath(u"run/FD-630/speech-"_s))) << folder.toStdString();
+    speech->speak(u"次は、市役所前です。"_s);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return started + failed > 0; }, 20000));
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "each WAV goes to the cache once read";
+    EXPECT_FALSE(QDir(dir.filePath(u"cache"_s)).isEmpty());
+    speech.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(OpenJTalkEngineTest, CommandLineCarriesTheVoiceValues)
@@ -127,7 +199,7 @@ TEST_F(OpenJTalkEngineTest, AdjustmentIsRememberedInItsOwnFile)
     EXPECT_DOUBLE_EQ(speech->voiceSettings().speed, 1.5);
 
     // A new engine starts from the remembered values.
-    auto again = OpenJTalkEngine::create(engine, dir.path(), u"FD-630"_s);
+    auto again = OpenJTalkEngine::create(engine, dir.path(), u"FD-630"_s, folders());
     ASSERT_TRUE(again);
     EXPECT_DOUBLE_EQ(again->voiceSettings().speed, 1.5);
     EXPECT_DOUBLE_EQ(again->voiceSettings().pitch, 2.0);
@@ -158,6 +230,18 @@ TEST(VoiceSettings, ValuesOutsideTheRangesFallBackIntoThem)
     EXPECT_DOUBLE_EQ(v.speed, 2.0);
     EXPECT_DOUBLE_EQ(v.pitch, 0.0);
     EXPECT_DOUBLE_EQ(v.volume, -20.0);
+
+    // Not numbers at all, as a hand-edited file may hold them: the defaults, never NaN.
+    for (const char* bad : {"nan", "-nan", "inf", "-inf", "1e999"}) {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[Voice]\nSpeed=") + bad + "\nPitch=" + bad + "\nVolume=" + bad + "\n");
+        file.close();
+        const VoiceSettings odd = VoiceSettings::load(ini, u"/v.htsvoice"_s);
+        EXPECT_DOUBLE_EQ(odd.speed, 1.0) << bad;
+        EXPECT_DOUBLE_EQ(odd.pitch, 0.0) << bad;
+        EXPECT_DOUBLE_EQ(odd.volume, 0.0) << bad;
+    }
 }
 
 TEST(VoiceAdjustDialog, ShowsTheValuesAndTestsWithWhatIsSet)

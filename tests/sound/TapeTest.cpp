@@ -16,6 +16,7 @@ namespace {
 
 struct SpeechLog {
     QStringList calls;
+    QStringList prepared;  // the last texts handed to prepare
     bool queryAnswer = false;
     bool released = false;
 };
@@ -32,6 +33,7 @@ public:
         return log_.queryAnswer;
     }
     void adjust(QWidget*, const QString& title) override { log_.calls << u"adjust "_s + title; }
+    void prepare(const QStringList& texts) override { log_.prepared = texts; }
 
 private:
     SpeechLog& log_;
@@ -351,6 +353,8 @@ TEST_F(TapeTest, ReadingsOfTheFolderChangeOnlyWhatIsSpoken)
     ASSERT_TRUE(soundtest::writeBytes(folder + u"readings.csv"_s,
                                       u"正門,せいもん\n正門前ロータリー,せいもんまえろーたりー\n"_s.toUtf8()));
     tape.TapeLoad(folder, u"12"_s);
+    // The route's announcements are made ready as they will be spoken.
+    EXPECT_EQ(speech.prepared, (QStringList{u"次は、せいもんまえろーたりーです。"_s, u"せいもんです。"_s}));
     forward();
     forward();
     EXPECT_EQ(spoken(), (QStringList{u"次は、せいもんまえろーたりーです。"_s, u"せいもんです。"_s}));
@@ -362,4 +366,7 @@ TEST_F(TapeTest, ReadingsOfTheFolderChangeOnlyWhatIsSpoken)
     tape.TapeLoad(other.path() + u"/"_s, u"12"_s);
     forward();
     EXPECT_EQ(spoken().last(), u"正門です。"_s);
+    // A route without announcements leaves nothing to prepare.
+    tape.TapeLoad(other.path() + u"/"_s, u"99"_s);
+    EXPECT_TRUE(speech.prepared.isEmpty());
 }
