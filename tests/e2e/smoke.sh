@@ -114,4 +114,7 @@ kill -0 $apid 2>/dev/null && fail "the program did not end on はい"
 [ -s "$run/FD-630.in4" ] || fail "no settings file after はい"
 size=$(stat -c %s "$run/FD-630.in4")
 [ "$size" = 284 ] || fail "the default settings file is $size bytes, not 274 + the 10-byte date"
+# ALSA's own error lines (no sound card here) stay out of the output; the engine's one line stays.
+grep -q '^ALSA lib' "$run/log" && fail "ALSA printed its errors: $(grep -c '^ALSA lib' "$run/log") lines"
+grep -q '^audio: ' "$run/log" || fail "no line saying which audio output is used"
 echo "e2e smoke: ok"
