@@ -18,7 +18,8 @@ RecordScript::Parsed RecordScript::parse(const QString& text)
     Parsed result;
     RecordScript script;
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList lines = text.split(u'\n');
+    // A byte-order mark (as some editors write one) is not part of the first line.
+    const QStringList lines = (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).split(u'\n');
     std::optional<int> endLine;
     qint64 last = 0;
     bool any = false;

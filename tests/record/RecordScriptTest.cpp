@@ -30,8 +30,9 @@ TEST(RecordScript, ReadsTimesCommandsCommentsAndTheEnd)
 
 TEST(RecordScript, WithoutEndLastsUntilTheLastAction)
 {
-    const RecordScript::Parsed p = RecordScript::parse(QStringLiteral("0 route 1\n7.5 next\n"));
-    ASSERT_TRUE(p.script);
+    // Also past a byte-order mark at the start.
+    const RecordScript::Parsed p = RecordScript::parse(QString(QChar(0xFEFF)) + QStringLiteral("0 route 1\n7.5 next\n"));
+    ASSERT_TRUE(p.script) << p.errors.join(u'\n').toStdString();
     EXPECT_EQ(p.script->endMs, 7500);
 }
 
