@@ -322,7 +322,7 @@ TEST_F(RemoteConsoleTest, FdCtlDrivesTheSimulator)
 
     r = ctl({QStringLiteral("--instance"), QStringLiteral("test"), QStringLiteral("route"), QStringLiteral("9")});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, QStringLiteral("fd-ctl: 指定した系統のデータがありません...\n"));
+    EXPECT_EQ(r.err, QStringLiteral("fd-ctl: 指定した系統のデータがありません...\n")) << r.err.toStdString();
 
     r = ctl({QStringLiteral("next")});
     EXPECT_EQ(r.exit, 1);

@@ -237,10 +237,19 @@ int listen(Client& c, const CtlArguments& a)
     return exitCode;
 }
 
+// Qt's own diagnostics (the bus thread's notes as the program ends) are not
+// fd-ctl's output: it reports everything it has to say itself.
+void dropQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "fd-ctl: %s\n", qUtf8Printable(text));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    qInstallMessageHandler(dropQtMessages);
     QCoreApplication app(argc, argv);
     const CtlArguments::Parsed parsed = CtlArguments::parse(QCoreApplication::arguments().mid(1));
     if (!parsed.arguments) {
@@ -259,18 +268,26 @@ int main(int argc, char* argv[])
     default:
         break;
     }
-    Client client(QDBusConnection::sessionBus(), RemoteName::service(a.instance));
-    if (!client.reachable())
-        return kFailed;
-    switch (a.kind) {
-    case CtlArguments::Kind::Console:
-        return runCommand(client, *a.command);
-    case CtlArguments::Kind::State:
-        return printState(client, a.json);
-    case CtlArguments::Kind::WaitStop:
-    case CtlArguments::Kind::Watch:
-        return listen(client, a);
-    default:
-        return kUsage;
-    }
+    // A connection of our own, closed before the program's end, so that no late
+    // message of the bus thread meets a half torn-down program.
+    const QString connectionName = QStringLiteral("fd-ctl");
+    const int code = [&] {
+        Client client(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName),
+                      RemoteName::service(a.instance));
+        if (!client.reachable())
+            return int(kFailed);
+        switch (a.kind) {
+        case CtlArguments::Kind::Console:
+            return runCommand(client, *a.command);
+        case CtlArguments::Kind::State:
+            return printState(client, a.json);
+        case CtlArguments::Kind::WaitStop:
+        case CtlArguments::Kind::Watch:
+            return listen(client, a);
+        default:
+            return int(kUsage);
+        }
+    }();
+    QDBusConnection::disconnectFromBus(connectionName);
+    return code;
 }
