@@ -13,7 +13,7 @@
 #include "record/MediaEncoder.h"
 
 PanelRecording::PanelRecording(Form1& panel, frmCtl& console, AudioEngine& mixer)
-    : QObject(&panel), panel_(panel), console_(console), recorder_(new LiveRecorder(panel, mixer, this))
+    : QObject(&panel), panel_(panel), console_(console), recorder_(new LiveRecorder([&panel] { return panel.panelImage(1); }, mixer, this))
 {
     connect(&panel_, &Form1::recordStartRequested, this, &PanelRecording::start);
     connect(&panel_, &Form1::recordStopRequested, this, &PanelRecording::stop);

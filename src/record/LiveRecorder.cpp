@@ -1,7 +1,6 @@
 #include "record/LiveRecorder.h"
 
 #include <QTimer>
-#include <QWidget>
 
 #include "record/MediaEncoder.h"
 #include "sound/AudioEngine.h"
@@ -15,8 +14,8 @@ constexpr std::int64_t kMaxSoundLagMs = 200;
 
 } // namespace
 
-LiveRecorder::LiveRecorder(QWidget& window, AudioEngine& mixer, QObject* parent)
-    : QObject(parent), window_(&window), mixer_(mixer)
+LiveRecorder::LiveRecorder(std::function<QImage()> picture, AudioEngine& mixer, QObject* parent)
+    : QObject(parent), picture_(std::move(picture)), mixer_(mixer)
 {
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
@@ -41,17 +40,16 @@ bool LiveRecorder::start(const QString& path, int fps)
         error_ = QStringLiteral("%1: the file name must end in .webm, .mp4, .gif or .png").arg(path);
         return false;
     }
-    if (!window_) {
+    const QImage first = picture_ ? picture_() : QImage();
+    if (first.isNull()) {
         error_ = QStringLiteral("nothing to record");
         return false;
     }
-    const QImage first = window_->grab().toImage();
     MediaEncoder::Settings s;
     s.path = path;
     s.container = *container;
-    // Even sizes suit every format (4:2:0 video).
-    s.width = first.width() + (first.width() % 2);
-    s.height = first.height() + (first.height() % 2);
+    s.width = first.width();
+    s.height = first.height();
     s.fps = fps;
     s.audio = MediaEncoder::hasAudio(*container);
     s.threads = 2;
@@ -128,8 +126,8 @@ void LiveRecorder::tick()
     }
     // One picture for every frame time passed; a late tick repeats it.
     const std::int64_t due = elapsed * fps_ / 1000 + 1;
-    if (framesQueued_ < due && window_) {
-        const QImage picture = window_->grab().toImage();
+    if (framesQueued_ < due) {
+        const QImage picture = picture_();
         for (; framesQueued_ < due; ++framesQueued_)
             push({picture, {}});
     }

@@ -1,13 +1,13 @@
 #pragma once
-// Records a window as it is shown and what the mixer plays, in real time, into
+// Records pictures as they are shown and what the mixer plays, in real time, into
 // a video file; the encoding runs on a thread of its own.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,12 +16,12 @@
 class AudioEngine;
 class MediaEncoder;
 class QTimer;
-class QWidget;
 
 class LiveRecorder : public QObject {
     Q_OBJECT
 public:
-    LiveRecorder(QWidget& window, AudioEngine& mixer, QObject* parent = nullptr);
+    // picture: what is shown now; its size at the start is the video's.
+    LiveRecorder(std::function<QImage()> picture, AudioEngine& mixer, QObject* parent = nullptr);
     ~LiveRecorder() override;   // a recording still running is finished
 
     // The container comes from the file name's extension (.webm, .mp4, .gif, .png).
@@ -48,7 +48,7 @@ private:
     void work();
     void push(Job job);
 
-    QPointer<QWidget> window_;
+    std::function<QImage()> picture_;
     AudioEngine& mixer_;
     QTimer* timer_ = nullptr;
     QElapsedTimer clock_;

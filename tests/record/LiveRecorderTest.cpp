@@ -43,11 +43,10 @@ int redPixels(const QImage& image)
 TEST(LiveRecorder, WritesWhatTheWindowShowsAndWhatTheMixerPlays)
 {
     QTemporaryDir dir;
-    QWidget window;
-    window.resize(64, 48);
-    window.setStyleSheet(QStringLiteral("background: #2050ff;"));
+    QImage shown(64, 48, QImage::Format_RGB32);
+    shown.fill(QColor(0x20, 0x50, 0xff));
     AudioEngine mixer;
-    LiveRecorder recorder(window, mixer);
+    LiveRecorder recorder([&shown] { return shown; }, mixer);
     const QString path = dir.filePath(QStringLiteral("live.webm"));
     ASSERT_TRUE(recorder.start(path)) << recorder.errorString().toStdString();
     EXPECT_TRUE(recorder.isRecording());
@@ -72,9 +71,8 @@ TEST(LiveRecorder, WritesWhatTheWindowShowsAndWhatTheMixerPlays)
 
 TEST(LiveRecorder, RefusesAnUnknownKindOfFile)
 {
-    QWidget window;
     AudioEngine mixer;
-    LiveRecorder recorder(window, mixer);
+    LiveRecorder recorder([] { return QImage(8, 8, QImage::Format_RGB32); }, mixer);
     EXPECT_FALSE(recorder.start(QStringLiteral("/tmp/clip.avi")));
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(recorder.errorString().isEmpty());
@@ -86,6 +84,7 @@ TEST(PanelRecording, TheConsoleShowsARedDotWhileThePanelIsRecordedAndThePanelNev
     auto sim = startTestSimulator(dir.path());
     Form1& panel = sim->panel();
     frmCtl& console = sim->console();
+    panel.setZoom(2);
     auto* recording = panel.findChild<PanelRecording*>();
     ASSERT_NE(recording, nullptr);
     const int redBefore = redPixels(console.grab().toImage());
@@ -100,5 +99,9 @@ TEST(PanelRecording, TheConsoleShowsARedDotWhileThePanelIsRecordedAndThePanelNev
     recording->stop();
     EXPECT_FALSE(panel.recording());
     EXPECT_FALSE(isRed(console.grab().toImage().pixel(348, 30)));
-    EXPECT_GE(probe(dir.filePath(QStringLiteral("panel.webm"))).videoFrames, 1);
+    // The panel at its own size, whatever its zoom.
+    const Probe p = probe(dir.filePath(QStringLiteral("panel.webm")));
+    EXPECT_GE(p.videoFrames, 1);
+    EXPECT_EQ(p.width, Form1::kWidth);
+    EXPECT_EQ(p.height, Form1::kHeight);
 }
