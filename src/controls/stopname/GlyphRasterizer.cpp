@@ -216,24 +216,31 @@ struct GlyphRasterizer::Impl {
             const int min = addSource(shinonome("shnmk16min.pcf.gz"), 0, Encoding::Jis0208, false);
             push(mincho[0], min);
             push(mincho[0], half);
-            push(mincho[1], min);
-            push(mincho[1], half);
+            // The drawn bold face where it is installed; the regular one smeared otherwise.
+            const int minBold = addSource(shinonome("shnmk16minb.pcf.gz"), 0, Encoding::Jis0208, true);
+            push(mincho[1], minBold >= 0 ? minBold : min);
+            const int halfBold = addSource(shinonome("shnm8x16rb.pcf.gz"), 0, Encoding::Jis0201, true);
+            push(mincho[1], halfBold >= 0 ? halfBold : half);
         }
         for (int b = 0; b < 2; ++b) {
             push(gothic[std::size_t(b)], ipaGothic);
             push(mincho[std::size_t(b)], ipaMincho);
         }
 
-        auto describe = [this](const std::vector<int>& chain) {
+        auto describe = [this](const std::vector<int>& chain, bool bold) {
             QStringList files;
             for (int i : chain) {
                 const Source& s = sources[std::size_t(i)];
-                files << (s.index ? QStringLiteral("%1#%2").arg(s.path).arg(s.index) : s.path);
+                QString file = s.index ? QStringLiteral("%1#%2").arg(s.path).arg(s.index) : s.path;
+                if (bold && !s.boldFace)
+                    file += QStringLiteral(" (smeared)");
+                files << file;
             }
             return files.isEmpty() ? QStringLiteral("(no face found)") : files.join(QStringLiteral(", "));
         };
-        resolution = QStringLiteral("ＭＳ ゴシック → %1; bold → %2\nＭＳ 明朝 → %3; bold → %4 (smeared)")
-                         .arg(describe(gothic[0]), describe(gothic[1]), describe(mincho[0]), describe(mincho[1]));
+        resolution = QStringLiteral("ＭＳ ゴシック → %1; bold → %2\nＭＳ 明朝 → %3; bold → %4")
+                         .arg(describe(gothic[0], false), describe(gothic[1], true), describe(mincho[0], false),
+                              describe(mincho[1], true));
     }
 
     FT_Face open(Source& s)

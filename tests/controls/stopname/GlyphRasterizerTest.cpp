@@ -1,6 +1,7 @@
 // Checks against the installed faces: shapes, not exact dot patterns.
 #include "controls/stopname/GlyphRasterizer.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "controls/stopname/VerticalAdjust.h"
@@ -121,6 +122,32 @@ TEST_F(GlyphRasterizerTest, TypefacesAndBoldDiffer)
     EXPECT_EQ(cell(QStringLiteral("Ａ"), 4), plain(QStringLiteral("Ａ"), DotTypeface::Gothic));
     EXPECT_EQ(cell(QStringLiteral("あ"), 3), plain(QStringLiteral("あ"), DotTypeface::Gothic));
     EXPECT_EQ(cell(QStringLiteral("あ"), 2), plain(QStringLiteral("あ"), DotTypeface::Mincho));
+}
+
+// Where the drawn bold faces are installed, bold is their glyph, not the regular one smeared.
+TEST_F(GlyphRasterizerTest, BoldUsesTheDrawnBoldFaces)
+{
+    const QString r = raster->resolution();
+    for (const char* file : {"shnmk16b.pcf.gz", "shnmk16minb.pcf.gz"})
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/fonts/X11/misc/") + QString::fromLatin1(file)))
+            GTEST_SKIP() << file << " is not installed";
+    EXPECT_TRUE(r.contains(QStringLiteral("bold → /usr/share/fonts/X11/misc/shnmk16minb.pcf.gz,"))) << r.toStdString();
+    for (DotTypeface face : {DotTypeface::Gothic, DotTypeface::Mincho}) {
+        for (const QString& text : {QStringLiteral("駅"), QStringLiteral("A")}) {
+            SCOPED_TRACE(text.toStdString());
+            std::vector<GlyphBitmap> smear = raster->rasterise(text, face, false);
+            for (GlyphBitmap& g : smear) {
+                GlyphBitmap b = g;
+                b.width = g.width + 1;
+                b.ink.assign(std::size_t(b.width) * std::size_t(b.height), 0);
+                for (int y = 0; y < g.height; ++y)
+                    for (int x = 0; x < b.width; ++x)
+                        b.ink[std::size_t(y * b.width + x)] = (x < g.width && g.at(x, y)) || (x > 0 && g.at(x - 1, y));
+                g = b;
+            }
+            EXPECT_NE(plain(text, face, true), DotCell::compose(smear, 0, 0));
+        }
+    }
 }
 
 TEST_F(GlyphRasterizerTest, ShinIsShiftedOnlyInGothicModes)
