@@ -22,7 +22,9 @@ GlyphRasterizer& rasterizer()
     return r;
 }
 
-constexpr int kRasterisedPieces = 64;
+// Each piece goes through the same steps; sixteen of them cover the mixes of
+// typefaces a name has, and the whole name is laid out and scrolled anyway.
+constexpr int kRasterisedPieces = 16;
 
 } // namespace
 
