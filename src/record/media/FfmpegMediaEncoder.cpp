@@ -1,0 +1,454 @@
+// The FFmpeg side of MediaEncoder, a module of its own: FFmpeg's libraries pull
+// in some ninety more shared libraries, which the simulator should not load at
+// every start only to record now and then.
+#include "record/MediaEncoderBackend.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "record/GifPalette.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+QString avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+struct CodecContextFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+} // namespace
+
+class FfmpegMediaEncoder final : public MediaEncoderBackend {
+public:
+    using Settings = MediaEncoder::Settings;
+    using Container = MediaEncoder::Container;
+
+    FfmpegMediaEncoder() = default;
+    ~FfmpegMediaEncoder() override;
+    bool open(const Settings& settings) override;
+    bool addFrame(const QImage& frame) override;
+    bool addAudio(const float* samples, int frames) override;
+    bool finish() override;
+    QString errorString() const override { return error_; }
+    std::int64_t framesWritten() const override;
+
+private:
+    static bool hasAudio(Container c) { return MediaEncoder::hasAudio(c); }
+    static constexpr int kSampleRate = MediaEncoder::kSampleRate;
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString error_;
+};
+
+struct FfmpegMediaEncoder::Impl {
+    Settings settings;
+    AVFormatContext* format = nullptr;
+    bool fileOpen = false;
+    bool headerWritten = false;
+    bool finished = false;
+
+    CodecPtr video;
+    AVStream* videoStream = nullptr;
+    FramePtr videoFrame;
+    FramePtr sourceFrame;   // padded, as the converter may read past a line's end
+    SwsContext* sws = nullptr;
+    std::int64_t nextVideoPts = 0;
+    qint64 lastFrameKey = 0;   // the picture the video frame holds now
+
+    CodecPtr audio;
+    AVStream* audioStream = nullptr;
+    FramePtr audioFrame;
+    AVAudioFifo* fifo = nullptr;
+    std::int64_t nextAudioPts = 0;
+
+    PacketPtr packet{av_packet_alloc()};
+
+    GifPalette palette;
+
+    ~Impl()
+    {
+        sws_freeContext(sws);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        if (format) {
+            if (fileOpen)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    QString drain(AVCodecContext* codec, AVStream* stream)
+    {
+        for (;;) {
+            const int r = avcodec_receive_packet(codec, packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return {};
+            if (r < 0)
+                return QStringLiteral("encoding failed: %1").arg(avError(r));
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int w = av_interleaved_write_frame(format, packet.get());
+            if (w < 0)
+                return QStringLiteral("cannot write: %1").arg(avError(w));
+        }
+    }
+
+    QString send(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
+    {
+        const int r = avcodec_send_frame(codec, frame);
+        if (r < 0 && r != AVERROR_EOF)
+            return QStringLiteral("encoding failed: %1").arg(avError(r));
+        return drain(codec, stream);
+    }
+
+    QString openVideo()
+    {
+        const Container c = settings.container;
+        const char* name = c == Container::WebM ? "libvpx-vp9"
+                         : c == Container::Mp4  ? "libx264"
+                         : c == Container::Gif  ? "gif"
+                                                : "apng";
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (!codec && c == Container::Mp4)
+            codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+        if (!codec)
+            return QStringLiteral("this FFmpeg build has no %1 encoder").arg(QString::fromLatin1(name));
+        video.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* v = video.get();
+        v->width = settings.width;
+        v->height = settings.height;
+        v->time_base = AVRational{1, settings.fps};
+        v->framerate = AVRational{settings.fps, 1};
+        v->gop_size = settings.fps * 2;
+        v->thread_count = settings.threads > 0 ? settings.threads : std::clamp(QThread::idealThreadCount(), 1, 4);
+        switch (c) {
+        case Container::WebM:
+            v->pix_fmt = AV_PIX_FMT_YUV420P;
+            v->bit_rate = 0;
+            av_opt_set(v->priv_data, "deadline", "realtime", 0);
+            av_opt_set_int(v->priv_data, "cpu-used", 8, 0);
+            av_opt_set_int(v->priv_data, "crf", 20, 0);
+            av_opt_set_int(v->priv_data, "row-mt", 1, 0);
+            av_opt_set_int(v->priv_data, "lag-in-frames", 0, 0);
+            break;
+        case Container::Mp4:
+            // 4:2:0 needs even sizes; an odd one (scale 1 and 3) keeps full colour.
+            v->pix_fmt = (settings.width % 2 == 0 && settings.height % 2 == 0) ? AV_PIX_FMT_YUV420P
+                                                                             : AV_PIX_FMT_YUV444P;
+            av_opt_set(v->priv_data, "preset", "veryfast", 0);
+            av_opt_set(v->priv_data, "tune", "animation", 0);
+            av_opt_set_int(v->priv_data, "crf", 18, 0);
+            break;
+        case Container::Gif:
+            v->pix_fmt = AV_PIX_FMT_PAL8;
+            v->time_base = AVRational{1, 100};
+            break;
+        case Container::Apng:
+            v->pix_fmt = AV_PIX_FMT_RGB24;
+            break;
+        }
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int r = avcodec_open2(v, codec, nullptr);
+        if (r < 0)
+            return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
+        videoStream = avformat_new_stream(format, nullptr);
+        videoStream->time_base = v->time_base;
+        videoStream->avg_frame_rate = AVRational{settings.fps, 1};
+        videoStream->r_frame_rate = AVRational{settings.fps, 1};
+        avcodec_parameters_from_context(videoStream->codecpar, v);
+
+        videoFrame.reset(av_frame_alloc());
+        videoFrame->format = v->pix_fmt;
+        videoFrame->width = v->width;
+        videoFrame->height = v->height;
+        r = av_frame_get_buffer(videoFrame.get(), 0);
+        if (r < 0)
+            return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
+        if (c == Container::WebM || c == Container::Mp4) {
+            sws = sws_getContext(v->width, v->height, AV_PIX_FMT_BGRA, v->width, v->height, v->pix_fmt,
+                                 SWS_POINT, nullptr, nullptr, nullptr);
+            if (!sws)
+                return QStringLiteral("no colour conversion to the video's format");
+            sourceFrame.reset(av_frame_alloc());
+            sourceFrame->format = AV_PIX_FMT_BGRA;
+            sourceFrame->width = v->width;
+            sourceFrame->height = v->height;
+            r = av_frame_get_buffer(sourceFrame.get(), 64);
+            if (r < 0)
+                return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
+        }
+        if (c == Container::Gif && !settings.palette.isEmpty())
+            palette = GifPalette(settings.palette);
+        return {};
+    }
+
+    QString openAudio()
+    {
+        const bool webm = settings.container == Container::WebM;
+        const AVCodec* codec = avcodec_find_encoder_by_name(webm ? "libopus" : "aac");
+        if (!codec)
+            return QStringLiteral("this FFmpeg build has no %1 encoder").arg(webm ? "Opus" : "AAC");
+        audio.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* a = audio.get();
+        a->sample_rate = kSampleRate;
+        a->sample_fmt = webm ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&a->ch_layout, 2);
+        a->bit_rate = webm ? 128000 : 160000;
+        a->time_base = AVRational{1, kSampleRate};
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int r = avcodec_open2(a, codec, nullptr);
+        if (r < 0)
+            return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
+        audioStream = avformat_new_stream(format, nullptr);
+        audioStream->time_base = a->time_base;
+        avcodec_parameters_from_context(audioStream->codecpar, a);
+        audioFrame.reset(av_frame_alloc());
+        audioFrame->format = a->sample_fmt;
+        audioFrame->nb_samples = a->frame_size > 0 ? a->frame_size : 1024;
+        audioFrame->sample_rate = kSampleRate;
+        av_channel_layout_copy(&audioFrame->ch_layout, &a->ch_layout);
+        r = av_frame_get_buffer(audioFrame.get(), 0);
+        if (r < 0)
+            return QStringLiteral("out of memory for sound: %1").arg(avError(r));
+        fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, 2, audioFrame->nb_samples * 4);
+        if (!fifo)
+            return QStringLiteral("out of memory for sound");
+        return {};
+    }
+
+    // Encodes whole audio frames from the FIFO; with `flush`, the rest as a last,
+    // silence-padded frame.
+    QString encodeAudio(bool flush)
+    {
+        AVCodecContext* a = audio.get();
+        const int size = audioFrame->nb_samples;
+        std::vector<float> chunk(std::size_t(size) * 2);
+        while (av_audio_fifo_size(fifo) >= size || (flush && av_audio_fifo_size(fifo) > 0)) {
+            std::fill(chunk.begin(), chunk.end(), 0.0f);
+            void* planes[1] = {chunk.data()};
+            const int got = av_audio_fifo_read(fifo, planes, size);
+            if (got <= 0)
+                break;
+            const int r = av_frame_make_writable(audioFrame.get());
+            if (r < 0)
+                return QStringLiteral("out of memory for sound: %1").arg(avError(r));
+            if (a->sample_fmt == AV_SAMPLE_FMT_FLT) {
+                std::memcpy(audioFrame->data[0], chunk.data(), chunk.size() * sizeof(float));
+            } else {
+                auto* left = reinterpret_cast<float*>(audioFrame->data[0]);
+                auto* right = reinterpret_cast<float*>(audioFrame->data[1]);
+                for (int i = 0; i < size; ++i) {
+                    left[i] = chunk[std::size_t(i) * 2];
+                    right[i] = chunk[std::size_t(i) * 2 + 1];
+                }
+            }
+            audioFrame->pts = nextAudioPts;
+            nextAudioPts += got;
+            const QString e = send(a, audioStream, audioFrame.get());
+            if (!e.isEmpty())
+                return e;
+        }
+        return {};
+    }
+
+    void fillPal8(const QImage& image)
+    {
+        if (palette.isEmpty())
+            palette = GifPalette::fromImages({image});
+        auto* pal = reinterpret_cast<std::uint32_t*>(videoFrame->data[1]);
+        const QList<QRgb>& colours = palette.colours();
+        for (int i = 0; i < 256; ++i)
+            pal[i] = i < colours.size() ? (0xFF000000u | (colours[i] & 0xFFFFFFu)) : 0xFF000000u;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            std::uint8_t* dst = videoFrame->data[0] + std::ptrdiff_t(y) * videoFrame->linesize[0];
+            for (int x = 0; x < image.width(); ++x)
+                dst[x] = palette.indexOf(src[x]);
+        }
+    }
+};
+
+FfmpegMediaEncoder::~FfmpegMediaEncoder()
+{
+    if (d && !d->finished) {
+        const QString path = d->settings.path;
+        const bool created = d->fileOpen;
+        d.reset();
+        if (created)
+            QFile::remove(path);
+    }
+}
+
+std::int64_t FfmpegMediaEncoder::framesWritten() const
+{
+    return d ? d->nextVideoPts : 0;
+}
+
+bool FfmpegMediaEncoder::open(const Settings& settings)
+{
+    d = std::make_unique<Impl>();
+    d->settings = settings;
+    if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0) {
+        error_ = QStringLiteral("no picture size or frame rate");
+        return false;
+    }
+    if (!hasAudio(settings.container))
+        d->settings.audio = false;
+    static const char* const kMuxers[] = {"webm", "mp4", "gif", "apng"};
+    const char* muxer = kMuxers[int(settings.container)];
+    const QByteArray path = QFile::encodeName(settings.path);
+    int r = avformat_alloc_output_context2(&d->format, nullptr, muxer, path.constData());
+    if (r < 0 || !d->format) {
+        error_ = QStringLiteral("no %1 writer in this FFmpeg build").arg(QString::fromLatin1(muxer));
+        return false;
+    }
+    error_ = d->openVideo();
+    if (error_.isEmpty() && d->settings.audio)
+        error_ = d->openAudio();
+    if (!error_.isEmpty())
+        return false;
+    r = avio_open(&d->format->pb, path.constData(), AVIO_FLAG_WRITE);
+    if (r < 0) {
+        error_ = QStringLiteral("%1: cannot write: %2").arg(settings.path, avError(r));
+        return false;
+    }
+    d->fileOpen = true;
+    AVDictionary* options = nullptr;
+    if (settings.container == Container::Gif)
+        av_dict_set(&options, "loop", "0", 0);   // play on and on
+    if (settings.container == Container::Apng)
+        av_dict_set(&options, "plays", "0", 0);
+    r = avformat_write_header(d->format, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        error_ = QStringLiteral("%1: cannot write: %2").arg(settings.path, avError(r));
+        return false;
+    }
+    d->headerWritten = true;
+    return true;
+}
+
+bool FfmpegMediaEncoder::addFrame(const QImage& frame)
+{
+    if (!d || !d->headerWritten || d->finished)
+        return false;
+    const int w = d->settings.width, h = d->settings.height;
+    QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    if (image.size() != QSize(w, h))
+        image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    AVFrame* f = d->videoFrame.get();
+    const int r = av_frame_make_writable(f);
+    if (r < 0) {
+        error_ = QStringLiteral("out of memory for a frame: %1").arg(avError(r));
+        return false;
+    }
+    // The same picture again keeps the converted frame (a copy keeps its content).
+    const bool same = !frame.isNull() && frame.cacheKey() == d->lastFrameKey && frame.size() == QSize(w, h);
+    d->lastFrameKey = frame.cacheKey();
+    if (!same) switch (d->settings.container) {
+    case Container::WebM:
+    case Container::Mp4: {
+        AVFrame* src = d->sourceFrame.get();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(src->data[0] + std::ptrdiff_t(y) * src->linesize[0], image.constScanLine(y),
+                        std::size_t(w) * 4);
+        sws_scale(d->sws, src->data, src->linesize, 0, h, f->data, f->linesize);
+        break;
+    }
+    case Container::Gif:
+        d->fillPal8(image);
+        break;
+    case Container::Apng:
+        for (int y = 0; y < h; ++y) {
+            const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            std::uint8_t* t = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
+            for (int x = 0; x < w; ++x) {
+                t[3 * x] = std::uint8_t(qRed(s[x]));
+                t[3 * x + 1] = std::uint8_t(qGreen(s[x]));
+                t[3 * x + 2] = std::uint8_t(qBlue(s[x]));
+            }
+        }
+        break;
+    }
+    // GIF counts in hundredths of a second: frame n starts at n * 100 / fps.
+    f->pts = d->settings.container == Container::Gif ? d->nextVideoPts * 100 / d->settings.fps : d->nextVideoPts;
+    ++d->nextVideoPts;
+    error_ = d->send(d->video.get(), d->videoStream, f);
+    return error_.isEmpty();
+}
+
+bool FfmpegMediaEncoder::addAudio(const float* samples, int frames)
+{
+    if (!d || !d->headerWritten || d->finished)
+        return false;
+    if (!d->settings.audio || frames <= 0)
+        return true;
+    void* planes[1] = {const_cast<float*>(samples)};
+    if (av_audio_fifo_write(d->fifo, planes, frames) < frames) {
+        error_ = QStringLiteral("out of memory for sound");
+        return false;
+    }
+    error_ = d->encodeAudio(false);
+    return error_.isEmpty();
+}
+
+bool FfmpegMediaEncoder::finish()
+{
+    if (!d || !d->headerWritten || d->finished)
+        return false;
+    if (d->audio) {
+        error_ = d->encodeAudio(true);
+        if (error_.isEmpty())
+            error_ = d->send(d->audio.get(), d->audioStream, nullptr);
+    }
+    if (error_.isEmpty())
+        error_ = d->send(d->video.get(), d->videoStream, nullptr);
+    if (!error_.isEmpty())
+        return false;
+    const int r = av_write_trailer(d->format);
+    if (r < 0) {
+        error_ = QStringLiteral("%1: cannot write: %2").arg(d->settings.path, avError(r));
+        return false;
+    }
+    avio_closep(&d->format->pb);
+    d->fileOpen = false;
+    d->finished = true;
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) MediaEncoderBackend* fd_media_create_encoder()
+{
+    return new FfmpegMediaEncoder;
+}
