@@ -141,7 +141,9 @@ ActionResult ConsoleActions::run(const ConsoleCommand& command, std::function<vo
     case InputGate::Outcome::Refused:
         break;
     }
-    const ActionResult r = refused(lampTestReason());
+    const ActionResult r = refused(console_.gate().isRefusing()
+                                       ? lampTestReason()
+                                       : QStringLiteral("待っている操作が多すぎます（音の終わりを待ってください）"));
     if (*report)
         (*report)(r);
     return r;

@@ -55,7 +55,7 @@ void InputGate::changed(bool wasClosed)
 
 InputGate::Outcome InputGate::submit(std::function<void()> action)
 {
-    if (isRefusing())
+    if (isRefusing() || isFull())
         return Outcome::Refused;
     // Behind input that is still waiting, even when the gate has just opened.
     if (isClosed() || !queue_.empty()) {
@@ -108,7 +108,7 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Close:
         if (!isGuarded(watched))
             break;
-        if (isRefusing()) {
+        if (isRefusing() || isFull()) {
             event->ignore();
             return true;
         }

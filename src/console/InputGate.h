@@ -36,8 +36,11 @@ public:
     // refuses it, as the gate would treat a click.
     Outcome submit(std::function<void()> action);
 
-    // Input and actions waiting for the gate to open.
+    // Input and actions waiting for the gate to open; past the limit more input
+    // is dropped and more actions refused, so a flood cannot grow without end.
+    static constexpr std::size_t kMaxWaiting = 1000;
     std::size_t queuedCount() const { return queue_.size(); }
+    bool isFull() const { return queue_.size() >= kMaxWaiting; }
 
 Q_SIGNALS:
     void closedChanged(bool closed);

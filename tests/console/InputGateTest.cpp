@@ -177,4 +177,16 @@ TEST_F(InputGateTest, ActionsRunQueueOrAreRefusedLikeClicks)
     EXPECT_EQ(order, std::vector<int>{1});
     soundtest::deliverPosted();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+
+    // A flood waits only up to the limit.
+    gate.close(InputGate::Mode::Queue);
+    int ran = 0;
+    for (std::size_t i = 0; i < InputGate::kMaxWaiting; ++i)
+        ASSERT_EQ(gate.submit([&] { ++ran; }), InputGate::Outcome::Queued);
+    EXPECT_EQ(gate.submit([&] { ++ran; }), InputGate::Outcome::Refused);
+    click(console().Command2[1]);
+    EXPECT_EQ(gate.queuedCount(), InputGate::kMaxWaiting);
+    gate.open(InputGate::Mode::Queue);
+    soundtest::deliverPosted();
+    EXPECT_EQ(ran, int(InputGate::kMaxWaiting));
 }
