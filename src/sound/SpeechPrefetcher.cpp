@@ -1,14 +1,16 @@
 #include "sound/SpeechPrefetcher.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 SpeechPrefetcher::SpeechPrefetcher(Synthesise synthesise) : synthesise_(std::move(synthesise))
 {
     thread_ = std::thread([this] {
-        // The lowest priority the scheduler has, so it never competes with the panel.
-        sched_param param{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        // The lowest ordinary priority, for this thread and the processes it starts: it
+        // yields to the panel but still gets on when the machine is busy (an idle-only
+        // class could starve and leave the announcements unready).
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
         run();
     });
 }
