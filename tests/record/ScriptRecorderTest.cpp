@@ -166,6 +166,20 @@ TEST_F(ScriptRecorderTest, WebmLastsTheScriptAndCarriesTheSoundsWhereTheyPlay)
     EXPECT_LT(d.peakPerTenth[55], 0.01f);
 }
 
+TEST_F(ScriptRecorderTest, TheSameScriptGivesTheSameFile)
+{
+    QByteArray files[2];
+    for (QByteArray& bytes : files) {
+        const RecordRequest r = request(QStringLiteral("again.webm"));
+        ASSERT_EQ(ScriptRecorder::record(r, script("0 route 7\n0.5 end\n")).exit, 0);
+        QFile f(r.output);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+    }
+    EXPECT_FALSE(files[0].isEmpty());
+    EXPECT_TRUE(files[0] == files[1]);
+}
+
 TEST_F(ScriptRecorderTest, ScaleEnlargesEveryPixelAndTheConsoleGoesBesideOrUnder)
 {
     RecordRequest r = request(QStringLiteral("big.png"), 5);

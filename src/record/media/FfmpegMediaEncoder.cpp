@@ -179,6 +179,7 @@ struct FfmpegMediaEncoder::Impl {
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        v->flags |= AV_CODEC_FLAG_BITEXACT;
         int r = avcodec_open2(v, codec, nullptr);
         if (r < 0)
             return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
@@ -228,6 +229,7 @@ struct FfmpegMediaEncoder::Impl {
         a->time_base = AVRational{1, kSampleRate};
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        a->flags |= AV_CODEC_FLAG_BITEXACT;
         int r = avcodec_open2(a, codec, nullptr);
         if (r < 0)
             return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
@@ -334,6 +336,8 @@ bool FfmpegMediaEncoder::open(const Settings& settings)
         error_ = QStringLiteral("no %1 writer in this FFmpeg build").arg(QString::fromLatin1(muxer));
         return false;
     }
+    // The same recording gives the same file: no random segment ids, dates or versions.
+    d->format->flags |= AVFMT_FLAG_BITEXACT;
     error_ = d->openVideo();
     if (error_.isEmpty() && d->settings.audio)
         error_ = d->openAudio();
