@@ -166,15 +166,27 @@ TEST_F(ScriptRecorderTest, WebmLastsTheScriptAndCarriesTheSoundsWhereTheyPlay)
     EXPECT_LT(d.peakPerTenth[55], 0.01f);
 }
 
+// One run of the tool to the next (a process draws its text the same each time it starts).
 TEST_F(ScriptRecorderTest, TheSameScriptGivesTheSameFile)
 {
+    if (!toolBuilt(QStringLiteral("fd-record")))
+        GTEST_SKIP() << "fd-record not built";
+    const QString scriptFile = dir.filePath(QStringLiteral("again.txt"));
+    QFile f(scriptFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 route 7\n0.5 end\n");
+    f.close();
     QByteArray files[2];
     for (QByteArray& bytes : files) {
-        const RecordRequest r = request(QStringLiteral("again.webm"));
-        ASSERT_EQ(ScriptRecorder::record(r, script("0 route 7\n0.5 end\n")).exit, 0);
-        QFile f(r.output);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        bytes = f.readAll();
+        const QString out = dir.filePath(QStringLiteral("again.webm"));
+        const ToolRun run = runTool(QStringLiteral("fd-record"),
+                                    {QStringLiteral("--script"), scriptFile, QStringLiteral("--data"), dir.path(),
+                                     QStringLiteral("--settings"), settings, QStringLiteral("--fps"),
+                                     QStringLiteral("10"), QStringLiteral("-o"), out});
+        ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        bytes = written.readAll();
     }
     EXPECT_FALSE(files[0].isEmpty());
     EXPECT_TRUE(files[0] == files[1]);
