@@ -11,9 +11,12 @@ namespace EditorLauncher {
 
 QString findEditor(const QString& programFolder)
 {
-    const QFileInfo beside(QDir(programFolder).filePath(QStringLiteral("fd-edit")));
-    if (beside.isFile() && beside.isExecutable())
-        return beside.absoluteFilePath();
+    // Beside the program when installed; in tools/ of a build tree.
+    for (const QString& relative : {QStringLiteral("fd-edit"), QStringLiteral("tools/fd-edit")}) {
+        const QFileInfo candidate(QDir(programFolder).filePath(relative));
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
     return QStandardPaths::findExecutable(QStringLiteral("fd-edit"));
 }
 

@@ -4,7 +4,8 @@
 
 namespace EditorLauncher {
 
-// fd-edit beside the running program, else on PATH; empty when there is none.
+// fd-edit beside the running program (or in tools/ of a build tree), else on PATH; empty when
+// there is none.
 QString findEditor(const QString& programFolder);
 
 // The fare file of the route typed on the console: the keypad's route (entry mode 0) or the

@@ -127,7 +127,8 @@ public:
     // a remote caller gets it as its answer and nothing waits for a click.
     void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
 
-    // The route typed on the keypad or in the digit lists (not yet set).
+    // The route typed on the keypad or in the digit lists, else the route set last; empty
+    // when there is neither.
     QString enteredRouteText() const;
 
 Q_SIGNALS:

@@ -4,21 +4,27 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <algorithm>
 
 #include "console/EditorLauncher.h"
 #include "console/frmCtl.h"
+#include "core/DataIo.h"
 #include "platform/MessageBox.h"
 #include "settings/SettingsStore.h"
 
 QString frmCtl::enteredRouteText() const
 {
-    if (EntryMode == 0)
-        return Label2[0]->text();
     QString route;
-    for (QListWidget* l : List2)
-        if (l->currentItem())
-            route += l->currentItem()->text();
-    return route;
+    if (EntryMode == 0) {
+        route = Label2[0]->text();
+    } else {
+        for (QListWidget* l : List2)
+            if (l->currentItem())
+                route += l->currentItem()->text();
+    }
+    // Nothing typed yet: the route set last.
+    const bool digits = !route.isEmpty() && std::all_of(route.begin(), route.end(), [](QChar c) { return c.isDigit(); });
+    return digits ? route : data_.RouteText;
 }
 
 void frmCtl::contextMenuEvent(QContextMenuEvent* event)
@@ -27,7 +33,12 @@ void frmCtl::contextMenuEvent(QContextMenuEvent* event)
     QAction* edit = menu.addAction(QStringLiteral("運賃データを編集..."));
     if (menu.exec(event->globalPos()) != edit)
         return;
-    const QString file = EditorLauncher::fareFile(settings_.Text2[0], enteredRouteText());
+    const QString route = enteredRouteText();
+    if (route.isEmpty()) {
+        messageBox(this, MessageIcon::None, QStringLiteral("トルマリオVed4"), QStringLiteral("系統を入力してください。"));
+        return;
+    }
+    const QString file = EditorLauncher::fareFile(settings_.Text2[0], route);
     QString error;
     if (!EditorLauncher::start(QCoreApplication::applicationDirPath(), file, &error))
         messageBox(this, MessageIcon::Warning, QStringLiteral("トルマリオVed4"), error);

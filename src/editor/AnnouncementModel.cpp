@@ -8,7 +8,15 @@
 AnnouncementModel::AnnouncementModel(RouteDocument& doc, QObject* parent) : QAbstractTableModel(parent), doc_(doc)
 {
     connect(&doc_, &RouteDocument::announcementsReset, this, [this] {
+        // The same number of lines: only texts or flags changed, and the view keeps its place.
+        const int rows = rowCount();
+        if (rows == shownRows_) {
+            if (rows > 0)
+                Q_EMIT dataChanged(index(0, 0), index(rows - 1, 2));
+            return;
+        }
         beginResetModel();
+        shownRows_ = rows;
         endResetModel();
     });
 }

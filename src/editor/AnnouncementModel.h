@@ -21,4 +21,5 @@ Q_SIGNALS:
 
 private:
     RouteDocument& doc_;
+    int shownRows_ = 0;
 };
