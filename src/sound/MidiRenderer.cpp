@@ -64,15 +64,27 @@ PcmPtr MidiRenderer::render(const QByteArray& midiFile)
     constexpr int kBlock = 1024;
     const std::int64_t tailFrames = std::int64_t(AudioEngine::kSampleRate) * kTailMs / 1000;
     const std::int64_t maxFrames = std::int64_t(AudioEngine::kSampleRate) * kMaxSeconds;
+    const std::int64_t silenceFrames = std::int64_t(AudioEngine::kSampleRate) * kMaxSilenceSeconds;
     std::int64_t endFrame = -1;
     std::int64_t frames = 0;
+    std::int64_t lastAudible = 0;   // the frame after the last one above the noise floor
     bool sounded = false;
     while (frames < maxFrames && (endFrame < 0 || frames < endFrame)) {
         pcm->samples.resize(std::size_t(frames + kBlock) * 2);
         float* out = pcm->samples.data() + frames * 2;
         if (fluid_synth_write_float(synth_, kBlock, out, 0, 2, out, 1, 2) != FLUID_OK)
             break;
+        for (int i = kBlock * 2 - 1; i >= 0; --i)
+            if (std::fabs(out[i]) > 1e-4f) {
+                lastAudible = frames + i / 2 + 1;
+                break;
+            }
         frames += kBlock;
+        if (endFrame < 0 && frames - lastAudible > silenceFrames) {
+            // Nothing more to hear before the file's far end: end as after its last note.
+            endFrame = std::min(frames, lastAudible + tailFrames);
+            break;
+        }
         if (endFrame < 0) {
             // The player's status lingers for seconds after the music; its last
             // tick is where the music ends.

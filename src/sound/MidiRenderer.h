@@ -15,6 +15,9 @@ public:
     static constexpr int kTailMs = 500;
     // A file that never reaches its last tick stops here.
     static constexpr int kMaxSeconds = 600;
+    // Or once this long has passed without a sound: a tiny file whose last
+    // event lies hours away once rendered minutes of silence on the GUI thread.
+    static constexpr int kMaxSilenceSeconds = 10;
 
     explicit MidiRenderer(const QString& soundFont);
     ~MidiRenderer();

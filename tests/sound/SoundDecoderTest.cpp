@@ -303,3 +303,28 @@ TEST_F(SoundDecoderTest, NonFiniteSamplesOfAFloatFileAreSilence)
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->samples, (std::vector<float>{0.5f, 0.0f, 0.0f, 0.0f, -0.5f, 0.25f}));
 }
+
+TEST_F(SoundDecoderTest, AMidiFileWhoseEndLiesFarAwayStopsAfterItsLastSound)
+{
+    // One note, then the end of the track 2^28 ticks later: once ten minutes of
+    // silence rendered on the GUI thread for a 40-byte file.
+    auto vlq = [](std::uint32_t n) {
+        QByteArray out(1, char(n & 0x7F));
+        while (n >>= 7)
+            out.prepend(char((n & 0x7F) | 0x80));
+        return out;
+    };
+    const QByteArray track = QByteArray("\x00\x90\x3C\x64", 4) + vlq(0x0FFFFFFF) + QByteArray("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
+    QByteArray midi("MThd\0\0\0\x06\0\0\0\x01\x7F\xFF", 14);
+    midi += "MTrk";
+    for (int shift : {24, 16, 8, 0})
+        midi += char((track.size() >> shift) & 0xFF);
+    midi += track;
+    const QString file = path(QStringLiteral("far-end.mid"));
+    ASSERT_TRUE(soundtest::writeBytes(file, midi));
+    SoundDecoder decoder;
+    const PcmPtr pcm = decoder.decode(file, SoundDeviceType::Sequencer);
+    ASSERT_TRUE(pcm);
+    EXPECT_GT(rms(pcm, 0, 24000), 0.001) << "the note sounds";
+    EXPECT_LT(seconds(pcm), 60.0) << "the rest of the file is silence and is not rendered";
+}
