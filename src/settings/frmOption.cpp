@@ -21,6 +21,7 @@
 #include "controls/digit/M_Degit.h"
 #include "platform/MessageBox.h"
 #include "platform/QeltRes.h"
+#include "settings/PathNote.h"
 #include "settings/SettingsStore.h"
 #include "settings/frmOptionWidgets.h"
 
@@ -173,6 +174,7 @@ frmOption::frmOption(SettingsStore& store, QWidget* parent)
     buildPage3();
     buildPage4();
     buildPage5();
+    buildPathNote();
 
     // The load: lists filled, the preview digit sized, today as the fixed date.
     AddComboItem();
@@ -184,6 +186,36 @@ frmOption::frmOption(SettingsStore& store, QWidget* parent)
 }
 
 frmOption::~frmOption() = default;
+
+void frmOption::buildPathNote()
+{
+    // Below the pages, beside OK: seen on whichever page the path was typed or chosen.
+    lblPathNote_ = named(new QLabel(this), QStringLiteral("lblPathNote"));
+    lblPathNote_->setGeometry(kMargin + kPageButton.width() + 9, kMargin + kPage.height() + 1, kPage.width() - 98, 32);
+    lblPathNote_->setWordWrap(true);
+    lblPathNote_->setStyleSheet(QStringLiteral("color: #C00000; font-size: 11px;"));
+    lblPathNote_->hide();
+    std::vector<QLineEdit*> edits(Text2_.begin(), Text2_.end());
+    edits.insert(edits.end(), txtSelectPanel_.begin(), txtSelectPanel_.end());
+    edits.insert(edits.end(), txtSelectSound_.begin(), txtSelectSound_.end());
+    edits.push_back(txtSeiriPlgDir_);
+    for (QLineEdit* e : edits) {
+        if (!e)
+            continue;
+        pathEdits_.push_back(e);
+        connect(e, &QLineEdit::textChanged, this, &frmOption::updatePathNote);
+    }
+}
+
+void frmOption::updatePathNote()
+{
+    QStringList paths;
+    for (const QLineEdit* e : pathEdits_)
+        paths << e->text();
+    const QString note = PathNote::note(paths);
+    lblPathNote_->setText(note);
+    lblPathNote_->setVisible(!note.isEmpty());
+}
 
 void frmOption::buildPage0()
 {

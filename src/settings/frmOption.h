@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,6 +79,8 @@ private:
     void GetBtnColor(int kind, int i);
     QString GetPathString(const QString& strDefPath);
     void AddComboItem();
+    void buildPathNote();
+    void updatePathNote();
 
     SettingsStore& store_;
     std::function<void()> setProp_;
@@ -90,6 +93,8 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::array<QGroupBox*, 6> Frame1_{};
     QPushButton* Command4_ = nullptr;
+    QLabel* lblPathNote_ = nullptr;   // paths the settings file cannot keep
+    std::vector<QLineEdit*> pathEdits_;
 
     // Page 0.
     std::array<QLineEdit*, 2> Text2_{};

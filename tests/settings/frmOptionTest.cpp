@@ -655,3 +655,45 @@ TEST_F(OptionsDialog, OpenFolderOnlyForAnExistingDirectory)
         }
     }
 }
+
+// The settings file keeps paths in Shift_JIS: a path with a character it cannot hold is
+// noted on the dialog the moment it is chosen or typed, and the note goes with the path.
+TEST_F(OptionsDialog, PathsTheSettingsFileCannotKeepAreNotedAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("données")));
+    const QString path = dir.filePath(QStringLiteral("données/発車.wav"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    dlg.show();
+    EXPECT_FALSE(shown(QStringLiteral("lblPathNote")));
+
+    whenModal<QFileDialog>([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        fd->setDirectory(dir.filePath(QStringLiteral("données")));
+        fd->selectFile(path);
+        static_cast<QDialog*>(fd)->accept();
+    });
+    button(QStringLiteral("cmdSelectSound_7"))->click();
+    ASSERT_EQ(store.txtSelectSound[7], path);   // used for this session as chosen
+    ASSERT_TRUE(shown(QStringLiteral("lblPathNote")));
+    const QString note = find<QLabel>(QStringLiteral("lblPathNote"))->text();
+    EXPECT_TRUE(note.contains(QStringLiteral("「é」"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("次の起動時には失われます"))) << note.toStdString();
+    // The note stands on the dialog, clear of the pages and of OK.
+    const QRect at = find(QStringLiteral("lblPathNote"))->geometry();
+    EXPECT_TRUE(dlg.rect().contains(at));
+    EXPECT_FALSE(at.intersects(find(QStringLiteral("Command4"))->geometry()));
+    EXPECT_FALSE(at.intersects(find(QStringLiteral("pages"))->geometry()));
+
+    // A second path adds its characters; a path put right takes its part away.
+    find<QLineEdit>(QStringLiteral("Text2_0"))->setText(QStringLiteral("/home/ünter/運賃"));
+    const QString both = find<QLabel>(QStringLiteral("lblPathNote"))->text();
+    EXPECT_TRUE(both.contains(QStringLiteral("ü")) && both.contains(QStringLiteral("é"))) << both.toStdString();
+    store.txtSelectSound[7].clear();
+    find<QLineEdit>(QStringLiteral("txtSelectSound_7"))->clear();
+    find<QLineEdit>(QStringLiteral("Text2_0"))->setText(QStringLiteral("/home/運転士/運賃"));
+    EXPECT_FALSE(shown(QStringLiteral("lblPathNote")));
+}
