@@ -57,13 +57,13 @@ QStringList pack(const QStringList& pieces, int maxBytes)
     int bytes = 0;
     for (const QString& p : pieces) {
         const int n = utf8Bytes(p);
-        if (!line.isEmpty() && bytes + n > maxBytes) {
+        // Lines that ended without punctuation keep a pause between them.
+        const bool gap = !line.isEmpty() && !endsSentence(line.back()) && !isPause(line.back());
+        if (!line.isEmpty() && bytes + int(gap) + n > maxBytes) {
             lines << line;
             line.clear();
             bytes = 0;
-        }
-        // Lines that ended without punctuation keep a pause between them.
-        if (!line.isEmpty() && !endsSentence(line.back()) && !isPause(line.back())) {
+        } else if (gap) {
             line += u' ';
             ++bytes;
         }

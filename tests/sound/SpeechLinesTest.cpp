@@ -66,6 +66,10 @@ TEST(SpeechSentences, LongTextsAreCutAtPausesThenAnywhereAndLoseNothing)
         EXPECT_EQ(joined(lines), text);
     }
     EXPECT_EQ(SpeechSentences::split(manySentences).first(), sentence);
+    // The pause kept between lines joined without punctuation counts against the limit too.
+    EXPECT_EQ(SpeechSentences::split(u"aaaa\nbbbb\ncccc\ndddd"_s, 9),
+              (QStringList{u"aaaa"_s, u"bbbb cccc"_s, u"dddd"_s}));
+    EXPECT_EQ(SpeechSentences::split(u"aaaa\nbbbb\ncccc"_s, 8), (QStringList{u"aaaa"_s, u"bbbb"_s, u"cccc"_s}));
     EXPECT_TRUE(SpeechSentences::split(onlyPauses).first().endsWith(u'、'));
 }
 
