@@ -116,6 +116,13 @@ bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
         found.prepend(error);
     if (problems)
         *problems = found;
+    if (contents.truncated) {
+        // Only what the file holds: the stops read in full, and one cut short if any of it was there.
+        std::size_t keep = std::size_t(contents.completeRecords);
+        if (keep < contents.records.size() && !(contents.records[keep] == StopRecord{}))
+            ++keep;
+        contents.records.resize(std::min(keep, contents.records.size()));
+    }
     fareUndo_.clear();
     stops_ = std::move(contents.records);
     fareOriginal_ = bytes;

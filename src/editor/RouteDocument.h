@@ -38,8 +38,8 @@ public:
     ~RouteDocument() override;
 
     // --- the fare file -----------------------------------------------------------------------
-    // Reads a .hy3 file's bytes; what could be read is taken, the problems are listed (as fd-data
-    // check words them). False only when nothing usable was there (an I/O error).
+    // Reads a .hy3 file's bytes; what could be read is taken (a file cut short gives only the
+    // stops it holds), the problems are listed (as fd-data check words them). False only when nothing usable was there (an I/O error).
     bool loadFare(const QByteArray& bytes, QStringList* problems = nullptr);
     // The .hy3 bytes of the document: the bytes read when nothing has changed since.
     // Fails when a name cannot be written (code page 932 cannot hold it).

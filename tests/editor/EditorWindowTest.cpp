@@ -149,9 +149,13 @@ TEST_F(EditorWindowTest, DamagedFileOpensAsFarAsItReads)
     const QString path = write(route().left(400), QStringLiteral("7.hy3"));
     ASSERT_TRUE(window->openFile(path));
     EXPECT_TRUE(window->lastMessage().contains(QStringLiteral("the file ends inside stop 2 of 3"))) << qPrintable(window->lastMessage());
-    EXPECT_EQ(window->document().stopCount(), 3);
+    // Stop 1 in full and what there is of stop 2 (its name); stop 3 is not in the file.
+    ASSERT_EQ(window->document().stopCount(), 2);
     EXPECT_EQ(window->document().stop(0).Chimei, QStringLiteral("駅前"));
+    EXPECT_EQ(window->document().stop(1).Chimei, QStringLiteral("市役所"));
     EXPECT_TRUE(window->problemList().item(0)->text().contains(QStringLiteral("ends inside")));
+    EXPECT_TRUE(window->save()) << qPrintable(window->lastMessage());
+    EXPECT_EQ(read(path), route().left(400)) << "unchanged: saved as it was read";
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -89,7 +89,8 @@ TEST(RouteDocumentTest, DamagedFilesOpenWhatCanBeRead)
     };
     const Case cases[] = {
         {QByteArray(), 0, "the stop count is 0"},
-        {le16(2) + record("A", 1, 5) + "\x01", 2, "the file ends inside stop 2 of 2"},
+        {le16(2) + record("A", 1, 5) + "\x01", 1, "the file ends inside stop 2 of 2"},
+        {le16(300) + record("A", 1, 5) + le16(1) + "B", 2, "the file ends inside stop 2 of 300"},
         {le16(-4), 0, "negative"},
         {odd(), 3, "do not convert cleanly"},
     };
