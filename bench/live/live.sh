@@ -5,6 +5,8 @@
 #   short name standing still; and the time from exec to the painted panel over
 #   10 runs, beside a trivial Qt program measured the same way.
 # usage: live.sh BUILD_DIR [SECONDS]
+#   FD_LIVE_ONLY=cpu or FD_LIVE_ONLY=startup runs one half; FD_LIVE_EXE=PATH measures
+#   another build of the simulator.
 set -euo pipefail
 build=$(cd "${1:?usage: live.sh BUILD_DIR [SECONDS]}" && pwd)
 seconds=${2:-20}
@@ -79,10 +81,13 @@ moving() {
   [ "$a" != "$b" ] || { echo "live: the stop name does not scroll at ${1}x" >&2; exit 1; }
 }
 
-start 1; route 2 2; moving 1; scroll1=$(cpu); stop_app
-start 4; route 2 2; moving 4; scroll4=$(cpu); stop_app
-start 1; sleep 2; idle=$(cpu); stop_app
-start 1; route 1 1; still=$(cpu); stop_app
+only=${FD_LIVE_ONLY:-}
+if [ "$only" != startup ]; then
+  start 1; route 2 2; moving 1; scroll1=$(cpu); stop_app
+  start 4; route 2 2; moving 4; scroll4=$(cpu); stop_app
+  start 1; sleep 2; idle=$(cpu); stop_app
+  start 1; route 1 1; still=$(cpu); stop_app
+fi
 
 # Exec to the panel's casing colour at (3, 3), which the trivial window paints too.
 times() {
@@ -94,14 +99,20 @@ times() {
   done
   printf '%s\n' "${out[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.0f", a[int((NR+1)/2)]}'
 }
-startup=$(times ./FD-630)
-baseline=$(times "$trivial")
+if [ "$only" != cpu ]; then
+  startup=$(times ./FD-630)
+  baseline=$(times "$trivial")
+fi
 
+[ "$only" = startup ] || {
 echo "Outside, Xvfb, /proc/PID/stat over ${seconds} s (CPU % of one core, every thread):"
 echo "  scrolling a long name (route 2 from section 2, no settings file), 1x zoom: $scroll1 %"
 echo "  scrolling a long name (route 2 from section 2, no settings file), 4x zoom: $scroll4 %"
 echo "  idle, no route:                                   $idle %"
 echo "  a short name standing still (route 1):            $still %"
+}
+[ "$only" = cpu ] || {
 echo "Exec to the painted panel, median of 10 runs:"
 echo "  FD-630:                 $startup ms"
 echo "  trivial Qt window:      $baseline ms ($(awk -v a="$startup" -v b="$baseline" 'BEGIN {printf "%.1f", a / b}')x)"
+}

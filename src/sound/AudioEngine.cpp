@@ -168,6 +168,7 @@ void AudioEngine::runDevice()
     if (kind == Output::Clock) {
         setOutput(kind);
         runClock();
+        SDL_TLSCleanup();
         return;
     }
     setOutput(kind);
@@ -215,6 +216,8 @@ void AudioEngine::runDevice()
     closeDevice();
     if (sdlAudioInit_)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // SDL keeps per-thread data (its error text) for threads it did not start.
+    SDL_TLSCleanup();
 }
 
 void AudioEngine::wake()
