@@ -1,25 +1,13 @@
 #include "record/RecordingSpeech.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
 #include "sound/OpenJTalkEngine.h"
-#include "sound/SoundDecoder.h"
-
-namespace {
-
-constexpr int kSynthesisTimeoutMs = 60000;
-
-} // namespace
 
 std::unique_ptr<RecordingSpeech> RecordingSpeech::create(AudioEngine& mixer, const QString& settingsDir)
 {
     std::unique_ptr<OpenJTalkEngine> voice = OpenJTalkEngine::create(mixer, settingsDir, QStringLiteral("FD-630"));
     if (!voice)
         return nullptr;
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("open_jtalk"));
-    return std::unique_ptr<RecordingSpeech>(new RecordingSpeech(mixer, std::move(voice), program, false));
+    return std::unique_ptr<RecordingSpeech>(new RecordingSpeech(mixer, std::move(voice), false));
 }
 
 std::unique_ptr<RecordingSpeech> RecordingSpeech::createSilent(AudioEngine& mixer, const QString& settingsDir)
@@ -30,9 +18,8 @@ std::unique_ptr<RecordingSpeech> RecordingSpeech::createSilent(AudioEngine& mixe
     return s;
 }
 
-RecordingSpeech::RecordingSpeech(AudioEngine& mixer, std::unique_ptr<OpenJTalkEngine> voice, QString program,
-                                 bool silent)
-    : mixer_(mixer), voice_(std::move(voice)), program_(std::move(program)), silent_(silent)
+RecordingSpeech::RecordingSpeech(AudioEngine& mixer, std::unique_ptr<OpenJTalkEngine> voice, bool silent)
+    : mixer_(mixer), voice_(std::move(voice)), silent_(silent)
 {
 }
 
@@ -58,36 +45,15 @@ void RecordingSpeech::speak(const QString& text)
 
 PcmPtr RecordingSpeech::synthesise(const QString& text)
 {
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-    const auto cached = cache_.constFind(line);
+    const auto cached = cache_.constFind(text);
     if (cached != cache_.constEnd())
         return *cached;
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return nullptr;
-    const QString wav = dir.filePath(QStringLiteral("speech.wav"));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program_, voice_->arguments(voice_->voiceSettings(), wav));
-    if (!process.waitForStarted())
-        return nullptr;
-    // open_jtalk speaks each input line into the same file in turn; one line keeps one WAV.
-    process.write(line.toUtf8() + '\n');
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kSynthesisTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return nullptr;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return nullptr;
-    PcmPtr pcm = SoundDecoder::decodeSndfile(wav);
+    // The simulator's own synthesis: long texts line by line, as the bus speaks them.
+    PcmPtr pcm = voice_->synthesise(text, voice_->voiceSettings());
     if (!pcm)
         return nullptr;
     if (cache_.size() >= kCached)
         cache_.clear();
-    cache_.insert(line, pcm);
+    cache_.insert(text, pcm);
     return pcm;
 }

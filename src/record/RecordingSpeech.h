@@ -28,12 +28,11 @@ public:
     int failures() const { return failures_; }
 
 private:
-    RecordingSpeech(AudioEngine& mixer, std::unique_ptr<OpenJTalkEngine> voice, QString program, bool silent);
+    RecordingSpeech(AudioEngine& mixer, std::unique_ptr<OpenJTalkEngine> voice, bool silent);
     PcmPtr synthesise(const QString& text);
 
     AudioEngine& mixer_;
     std::unique_ptr<OpenJTalkEngine> voice_;
-    QString program_;
     bool silent_ = false;
     int failures_ = 0;
     // Announcements repeat along a route; a few stay ready.
