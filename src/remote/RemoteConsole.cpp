@@ -30,6 +30,11 @@ RemoteConsole::RemoteConsole(frmCtl& console, QObject* parent)
 
 bool RemoteConsole::registerOn(const QString& instance, QString* error)
 {
+    if (!RemoteName::sessionBusKnown()) {
+        if (error)
+            *error = QStringLiteral("no D-Bus session bus (DBUS_SESSION_BUS_ADDRESS is not set)");
+        return false;
+    }
     return registerOn(QDBusConnection::sessionBus(), instance, error);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The simulator's name on the session bus, known to the command line and to fd-ctl.
+#include <QFileInfo>
 #include <QString>
 
 namespace RemoteName {
@@ -22,6 +23,16 @@ inline bool isValidInstance(const QString& instance)
         if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'))
             return false;
     return true;
+}
+
+// Whether a session bus can be found without starting one: libdbus otherwise
+// autolaunches a bus of its own (a fork at start-up, and a daemon left behind).
+inline bool sessionBusKnown()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
 
 } // namespace RemoteName

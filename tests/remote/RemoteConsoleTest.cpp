@@ -21,6 +21,7 @@
 #include "console/frmCtl.h"
 #include "core/Hy3File.h"
 #include "remote/RemoteConsole.h"
+#include "remote/RemoteName.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -370,3 +371,29 @@ TEST_F(RemoteConsoleTest, FdCtlWaitsForAStopAndWatches)
 }
 
 #include "RemoteConsoleTest.moc"
+
+// Without a bus address the simulator must not make libdbus autolaunch a bus.
+TEST(RemoteName, ASessionBusIsKnownByItsAddressOrTheRuntimeFolderSocket)
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir withBus, withoutBus;
+    QFile socket(withBus.filePath(QStringLiteral("bus")));
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+
+    struct Case { const char* address; QString runtime; bool known; };
+    const Case cases[] = {
+        {"unix:path=/tmp/x", withoutBus.path(), true},
+        {"", withBus.path(), true},
+        {"", withoutBus.path(), false},
+        {"", QString(), false},
+    };
+    for (const Case& c : cases) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        qputenv("XDG_RUNTIME_DIR", c.runtime.toLocal8Bit());
+        EXPECT_EQ(RemoteName::sessionBusKnown(), c.known) << c.address << " " << c.runtime.toStdString();
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+}
