@@ -1,5 +1,5 @@
 // Arbitrary bytes as a fare data file. What reads in full writes back and reads
-// again to the same records, through the binary and the CSV form alike.
+// again to the same records.
 #include <QBuffer>
 
 #include "FuzzSupport.h"
@@ -57,11 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FD_FUZZ_CHECK(reread.records == read);
     }
 
-    // The CSV form of the first two records (the CSV target covers the rest of its reader).
-    const std::vector<StopRecord> few(read.begin(), read.begin() + std::ptrdiff_t(std::min<std::size_t>(read.size(), 2)));
-    std::vector<StopRecord> fromCsv;
-    QString error;
-    FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(few), fromCsv, FareTable::kRows, &error));
-    FD_FUZZ_CHECK(fromCsv == few);
+    // The CSV form is fuzz_hy3_csv's: its round trip of 150 fields a record took three
+    // quarters of each run here, for names and values that target reaches as well.
     return 0;
 }

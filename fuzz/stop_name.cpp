@@ -2,6 +2,7 @@
 // pieces, each piece's typeface, vertical adjustment and dots, and the scroll
 // of a long name over a stretch of time.
 #include <QCoreApplication>
+#include <QSet>
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -22,9 +23,10 @@ GlyphRasterizer& rasterizer()
     return r;
 }
 
-// Each piece goes through the same steps; sixteen of them cover the mixes of
-// typefaces a name has, and the whole name is laid out and scrolled anyway.
-constexpr int kRasterisedPieces = 16;
+// Each piece goes through the same steps; eight different ones cover the mixes of
+// typefaces a name has (a piece seen again adds nothing), and the whole name is laid
+// out and scrolled anyway.
+constexpr int kRasterisedPieces = 8;
 
 } // namespace
 
@@ -66,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::int16_t m = ChimeiTypeface::normalisedMode(fontMode);
     FD_FUZZ_CHECK(m >= 0 && m <= 4);
-    for (qsizetype k = 0; k < pieces.size() && k < kRasterisedPieces; ++k) {
+    QSet<QString> seen;
+    for (qsizetype k = 0; k < pieces.size() && seen.size() < kRasterisedPieces; ++k) {
         const QString& piece = pieces[k];
+        if (seen.contains(piece))
+            continue;
+        seen.insert(piece);
         FD_FUZZ_CHECK(LenB_ASCII(piece) <= 2 || piece.contains(u'\u30FB'));
         (void)ChimeiTypeface::signedCode(piece);
         const VerticalAdjust adjust = VerticalAdjust::forPiece(piece, fontMode);

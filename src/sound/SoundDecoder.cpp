@@ -60,14 +60,18 @@ PcmPtr decodeOpen(SNDFILE* file, const SF_INFO& info)
     const int channels = info.channels;
     try {
         std::vector<float> out;
-        // The header's length is only a hint (an estimate for MP3): enough to
-        // spare the copies of a growing buffer, never more than the limit.
+        // The header's length is only a hint (an estimate for MP3), and a few bytes
+        // may claim ten minutes: reserve for at most a minute, grow past that.
+        constexpr std::int64_t kReservedFrames = std::int64_t(AudioEngine::kSampleRate) * 60;
         if (info.frames > 0)
             out.reserve(std::size_t(std::min(StereoResampler::outputFrames(info.frames, rate, AudioEngine::kSampleRate),
-                                              SoundDecoder::kMaxFrames))
+                                              std::min(SoundDecoder::kMaxFrames, kReservedFrames)))
                         * 2);
         StereoResampler resampler(rate, AudioEngine::kSampleRate, SoundDecoder::kMaxFrames, out);
-        const sf_count_t blockFrames = std::max(1, 65536 / channels);
+        // A short sound needs no large blocks (they are zero-filled first).
+        const sf_count_t maxBlock = std::max(1, 65536 / channels);
+        const sf_count_t blockFrames = info.frames > 0 ? std::min(maxBlock, std::max<sf_count_t>(info.frames, 1024))
+                                                       : maxBlock;
         std::vector<float> block(std::size_t(blockFrames) * std::size_t(channels));
         std::vector<float> stereo(std::size_t(blockFrames) * 2);
         // The frame count of an MP3 is an estimate: read until nothing comes back.

@@ -1,6 +1,7 @@
 #include "sound/StereoResampler.h"
 
 #include <algorithm>
+#include <limits>
 
 StereoResampler::StereoResampler(int fromRate, int toRate, std::int64_t maxFrames, std::vector<float>& out)
     : from_(std::max(1, fromRate)), to_(std::max(1, toRate)), maxFrames_(std::max<std::int64_t>(0, maxFrames)),
@@ -12,6 +13,10 @@ std::int64_t StereoResampler::outputFrames(std::int64_t inFrames, int fromRate, 
 {
     if (inFrames <= 0 || fromRate <= 0 || toRate <= 0)
         return 0;
+    // A header may claim any frame count: saturate rather than overflow.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (inFrames > (kMax - fromRate) / toRate)
+        return kMax / fromRate;
     return (inFrames * toRate + fromRate - 1) / fromRate;
 }
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 
 #include "SoundTestSupport.h"
 #include "sound/SampleSounds.h"
@@ -245,6 +246,15 @@ TEST_F(SoundDecoderTest, AHeaderClaimingFourGigabytesDecodesWhatIsThere)
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->frames(), 800 * 6);
     EXPECT_NEAR(pcm->samples[100], 0.25f, 1e-3f);
+}
+
+TEST(StereoResamplerTest, OutputLengthOfAnyClaimedLengthDoesNotOverflow)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(StereoResampler::outputFrames(44100, 44100, 48000), 48000);
+    EXPECT_EQ(StereoResampler::outputFrames(1, 384000, 48000), 1);
+    EXPECT_GT(StereoResampler::outputFrames(kMax, 8000, 48000), std::int64_t(1) << 40);
+    EXPECT_GT(StereoResampler::outputFrames(kMax / 48000, 44100, 48000), std::int64_t(1) << 40);
 }
 
 TEST(StereoResamplerTest, FeedingInBlocksGivesTheSameSoundAsOneBlock)
