@@ -148,11 +148,10 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
             return fail(QStringLiteral("--console takes beside or under, not '%1'").arg(where));
     }
     if (p.isSet(backlight)) {
-        const QString mode = p.value(backlight).toLower();
-        static const QStringList kModes = {QStringLiteral("off"), QStringLiteral("on1"), QStringLiteral("on2")};
-        if (!kModes.contains(mode))
+        const std::optional<int> mode = ConsoleCommand::backlightMode(p.value(backlight).toLower());
+        if (!mode)
             return fail(QStringLiteral("--backlight takes off, on1 or on2, not '%1'").arg(p.value(backlight)));
-        q.backlight = int(kModes.indexOf(mode));
+        q.backlight = *mode;
     }
     q.lateNight = p.isSet(lateNight);
     if (p.isSet(route)) {

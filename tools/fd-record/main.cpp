@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "platform/Fonts.h"
+#include "platform/ToolMessages.h"
 #include "record/RecordScript.h"
 #include "record/ScriptRecorder.h"
 
@@ -19,22 +20,9 @@ extern "C" {
 
 namespace {
 
-// Texts from files may hold control characters.
-void err(QString text)
+void err(const QString& text)
 {
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 && c != u'\n')
-            c = u'?';
-    const QByteArray bytes = QByteArrayLiteral("fd-record: ") + text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-}
-
-bool verboseMessages = false;
-
-void filterMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (verboseMessages || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    ToolMessages::error("fd-record", text);
 }
 
 // A script is a small text file; anything larger is not one.
@@ -88,8 +76,7 @@ int main(int argc, char** argv)
         recording.actions.insert(recording.actions.begin(), ScriptAction{0, route, 0});
     }
 
-    verboseMessages = a.verbose;
-    qInstallMessageHandler(filterMessages);
+    ToolMessages::showDiagnostics(a.verbose);
     av_log_set_level(a.verbose ? AV_LOG_INFO : AV_LOG_ERROR);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("FD-630"));

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include "console/ConsoleCommand.h"
+
 namespace {
 
 bool allDigits(const QString& s, int maxLength)
@@ -130,11 +132,10 @@ SnapshotRequest::Parsed SnapshotRequest::parse(const QStringList& arguments)
         r.dataFolderGiven = true;
     }
     if (p.isSet(backlight)) {
-        const QString mode = p.value(backlight).toLower();
-        static const QStringList kModes = {QStringLiteral("off"), QStringLiteral("on1"), QStringLiteral("on2")};
-        if (!kModes.contains(mode))
+        const std::optional<int> mode = ConsoleCommand::backlightMode(p.value(backlight).toLower());
+        if (!mode)
             return fail(QStringLiteral("--backlight takes off, on1 or on2, not '%1'").arg(p.value(backlight)));
-        r.backlight = int(kModes.indexOf(mode));
+        r.backlight = *mode;
     }
     r.lateNight = p.isSet(lateNight);
     r.settingsFile = p.value(settings);

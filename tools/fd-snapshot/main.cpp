@@ -6,29 +6,16 @@
 #include <cstdio>
 
 #include "platform/Fonts.h"
+#include "platform/ToolMessages.h"
 
 #include "PanelSnapshot.h"
 #include "SnapshotRequest.h"
 
 namespace {
 
-// Texts from files (a folder name in a settings file) may hold control characters.
-void err(QString text)
+void err(const QString& text)
 {
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 && c != u'\n')
-            c = u'?';
-    const QByteArray bytes = QByteArrayLiteral("fd-snapshot: ") + text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-}
-
-bool verboseMessages = false;
-
-// Qt's and the simulator's diagnostics (font choices, platform notes) only with --verbose.
-void filterMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (verboseMessages || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    ToolMessages::error("fd-snapshot", text);
 }
 
 bool save(const QImage& image, const QString& path)
@@ -61,8 +48,7 @@ int main(int argc, char** argv)
         return PanelSnapshot::kOk;
     }
 
-    verboseMessages = request.verbose;
-    qInstallMessageHandler(filterMessages);
+    ToolMessages::showDiagnostics(request.verbose);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("FD-630"));
     QApplication::setQuitOnLastWindowClosed(false);
