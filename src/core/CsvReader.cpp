@@ -2,53 +2,58 @@
 
 #include <QStringDecoder>
 
+QStringList CsvRow::fields() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out << field(i).toString();
+    return out;
+}
+
+// Fields are views, not strings of their own: a fare table row has 152 of them, and a string
+// allocated per field (or grown a character at a time) was most of the cost of a read.
 bool CsvReader::next(CsvRow& row, QString& error)
 {
-    if (pos_ >= text_.size())
+    const qsizetype end = text_.size();
+    if (pos_ >= end)
         return false;
-    row = CsvRow{};
     row.line = line_;
-    QString field;
+    row.blank = false;
+    row.text_ = &text_;
+    row.spans_.clear();
+    row.unquoted_.clear();
     bool anyChar = false;
     for (;;) {
-        if (pos_ >= text_.size()) {
-            row.fields << field;
-            break;
-        }
-        const QChar c = text_.at(pos_);
-        if (c == u'"' && field.isEmpty() && !quotedBefore_) {
+        if (pos_ < end && text_.at(pos_) == u'"') {
             const int startLine = line_;
             ++pos_;
             anyChar = true;
-            if (!readQuoted(field)) {
+            if (!readQuoted(row)) {
                 error = QStringLiteral("line %1: a quoted field is not closed").arg(startLine);
                 return true;
             }
-            quotedBefore_ = true;
-            if (pos_ < text_.size() && !isRowEnd(text_.at(pos_)) && text_.at(pos_) != u',') {
+            if (pos_ < end && !isRowEnd(text_.at(pos_)) && text_.at(pos_) != u',') {
                 error = QStringLiteral("line %1: unexpected text after a closing quote").arg(line_);
                 return true;
             }
-            continue;
+        } else {
+            const qsizetype start = pos_;
+            while (pos_ < end && text_.at(pos_) != u',' && !isRowEnd(text_.at(pos_)))
+                ++pos_;
+            anyChar = anyChar || pos_ > start;
+            row.spans_.push_back({false, start, pos_ - start});
         }
-        if (c == u',') {
-            row.fields << field;
-            field.clear();
-            quotedBefore_ = false;
+        if (pos_ >= end)
+            break;
+        if (text_.at(pos_) == u',') {
             anyChar = true;
             ++pos_;
             continue;
         }
-        if (isRowEnd(c)) {
-            skipRowEnd();
-            row.fields << field;
-            break;
-        }
-        field += c;
-        anyChar = true;
-        ++pos_;
+        skipRowEnd();
+        break;
     }
-    quotedBefore_ = false;
     row.blank = !anyChar;
     return true;
 }
@@ -61,23 +66,36 @@ void CsvReader::skipRowEnd()
     ++line_;
 }
 
-// After the opening quote; leaves pos_ after the closing quote.
-bool CsvReader::readQuoted(QString& field)
+// After the opening quote; leaves pos_ after the closing quote and the field in the row. A field
+// without doubled quotes is a view of the text; one with them is copied into the row undone.
+bool CsvReader::readQuoted(CsvRow& row)
 {
-    while (pos_ < text_.size()) {
-        const QChar c = text_.at(pos_);
+    const QStringView text(text_);
+    const qsizetype first = pos_;
+    qsizetype run = pos_;
+    qsizetype copiedFrom = -1;   // where the field starts in row.unquoted_, once it is copied
+    while (pos_ < text.size()) {
+        const QChar c = text.at(pos_);
         if (c == u'"') {
-            if (pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'"') {
-                field += u'"';
+            if (pos_ + 1 < text.size() && text.at(pos_ + 1) == u'"') {
+                if (copiedFrom < 0)
+                    copiedFrom = row.unquoted_.size();
+                row.unquoted_ += text.sliced(run, pos_ + 1 - run);   // the run and one of the quotes
                 pos_ += 2;
+                run = pos_;
                 continue;
+            }
+            if (copiedFrom < 0) {
+                row.spans_.push_back({false, first, pos_ - first});
+            } else {
+                row.unquoted_ += text.sliced(run, pos_ - run);
+                row.spans_.push_back({true, copiedFrom, row.unquoted_.size() - copiedFrom});
             }
             ++pos_;
             return true;
         }
-        if (c == u'\n' || (c == u'\r' && !(pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'\n')))
+        if (c == u'\n' || (c == u'\r' && !(pos_ + 1 < text.size() && text.at(pos_ + 1) == u'\n')))
             ++line_;
-        field += c;
         ++pos_;
     }
     return false;

@@ -4,11 +4,34 @@
 // it stands.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <vector>
 
-struct CsvRow {
+// One row. Its fields are views: into the text read, or into the row's own copy of a quoted
+// field whose doubled quotes were undone. They hold until the row is read into again.
+class CsvRow {
+public:
     int line = 0;              // line on which the row starts
-    QStringList fields;
     bool blank = false;        // an empty line, skipped
+
+    qsizetype size() const { return qsizetype(spans_.size()); }
+    QStringView field(qsizetype i) const
+    {
+        const Span& s = spans_[std::size_t(i)];
+        return QStringView(s.unquoted ? unquoted_ : *text_).sliced(s.from, s.length);
+    }
+    QStringList fields() const;   // copies, for a caller that keeps them
+
+private:
+    friend class CsvReader;
+    struct Span {
+        bool unquoted;         // in unquoted_, not in the text
+        qsizetype from;
+        qsizetype length;
+    };
+    const QString* text_ = nullptr;
+    std::vector<Span> spans_;
+    QString unquoted_;
 };
 
 class CsvReader {
@@ -25,10 +48,9 @@ public:
 private:
     static bool isRowEnd(QChar c) { return c == u'\n' || c == u'\r'; }
     void skipRowEnd();
-    bool readQuoted(QString& field);
+    bool readQuoted(CsvRow& row);
 
     const QString& text_;
     qsizetype pos_ = 0;
     int line_ = 1;
-    bool quotedBefore_ = false;   // the field being read was quoted
 };

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "core/Cp932.h"
@@ -208,24 +209,35 @@ bool needsQuotes(const QString& field)
     return false;
 }
 
-void appendField(QString& line, const QString& field)
+void appendField(QByteArray& line, const QString& field)
 {
     if (!needsQuotes(field)) {
-        line += field;
+        line += field.toUtf8();
         return;
     }
-    line += u'"';
+    QString quoted;
+    quoted.reserve(field.size() + 2);
+    quoted += u'"';
     for (QChar c : field) {
         if (c == u'"')
-            line += u'"';
-        line += c;
+            quoted += u'"';
+        quoted += c;
     }
-    line += u'"';
+    quoted += u'"';
+    line += quoted.toUtf8();
 }
 
-bool parseInt16(const QString& field, std::int16_t& value)
+// A number written straight into the line: the table has 151 of them per stop.
+void appendNumber(QByteArray& line, int value)
 {
-    const QString t = field.trimmed();
+    char digits[12];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    line.append(digits, qsizetype(end - digits));
+}
+
+bool parseInt16(QStringView field, std::int16_t& value)
+{
+    const QStringView t = field.trimmed();
     if (t.isEmpty()) {
         value = 0;
         return true;
@@ -247,21 +259,25 @@ QString columnName(int fieldIndex)
 
 QByteArray Hy3Csv::write(const std::vector<StopRecord>& records)
 {
-    QString text = QStringLiteral("name,ticket");
-    for (int k = 1; k <= kColumns; ++k)
-        text += QStringLiteral(",d%1").arg(k);
-    text += u'\n';
+    QByteArray text;
+    text.reserve(qsizetype(records.size() + 1) * (kFieldCount * 4 + 16));
+    text += "name,ticket";
+    for (int k = 1; k <= kColumns; ++k) {
+        text += ",d";
+        appendNumber(text, k);
+    }
+    text += '\n';
     for (const StopRecord& rec : records) {
         appendField(text, rec.Chimei);
-        text += u',';
-        text += QString::number(rec.SeiriNum);
+        text += ',';
+        appendNumber(text, rec.SeiriNum);
         for (int k = 1; k <= kColumns; ++k) {
-            text += u',';
-            text += QString::number(rec.Data[std::size_t(k)]);
+            text += ',';
+            appendNumber(text, rec.Data[std::size_t(k)]);
         }
-        text += u'\n';
+        text += '\n';
     }
-    return text.toUtf8();
+    return text;
 }
 
 bool Hy3Csv::read(const QByteArray& csv, std::vector<StopRecord>& out, int maxStops, QString* error)
@@ -289,18 +305,17 @@ bool Hy3Csv::read(const QByteArray& csv, std::vector<StopRecord>& out, int maxSt
             continue;
         if (first) {
             first = false;
-            if (row.fields.size() >= 2 && row.fields.at(0).trimmed() == u"name"
-                && row.fields.at(1).trimmed() == u"ticket")
+            if (row.size() >= 2 && row.field(0).trimmed() == u"name" && row.field(1).trimmed() == u"ticket")
                 continue;
         }
-        if (row.fields.size() > kFieldCount)
+        if (row.size() > kFieldCount)
             return fail(QStringLiteral("line %1: %2 fields; a row holds at most %3 (name, ticket, d1 to d150)")
-                            .arg(row.line).arg(row.fields.size()).arg(kFieldCount));
+                            .arg(row.line).arg(row.size()).arg(kFieldCount));
         if (int(out.size()) >= maxStops)
             return fail(QStringLiteral("line %1: more than %2 stops").arg(row.line).arg(maxStops));
 
         StopRecord rec;
-        rec.Chimei = row.fields.at(0);
+        rec.Chimei = row.field(0).toString();
         const QString bad = firstUnencodable(rec.Chimei);
         if (!bad.isEmpty())
             return fail(QStringLiteral("line %1: the name \"%2\" has a character that Shift_JIS cannot hold: \"%3\"")
@@ -308,11 +323,11 @@ bool Hy3Csv::read(const QByteArray& csv, std::vector<StopRecord>& out, int maxSt
         if (Cp932::encode(rec.Chimei).size() > std::numeric_limits<std::uint16_t>::max())
             return fail(QStringLiteral("line %1: the name is longer than 65535 bytes").arg(row.line));
 
-        for (int f = 1; f < row.fields.size(); ++f) {
+        for (int f = 1; f < row.size(); ++f) {
             std::int16_t v = 0;
-            if (!parseInt16(row.fields.at(f), v))
+            if (!parseInt16(row.field(f), v))
                 return fail(QStringLiteral("line %1, %2: \"%3\" is not an integer from -32768 to 32767")
-                                .arg(row.line).arg(columnName(f), row.fields.at(f)));
+                                .arg(row.line).arg(columnName(f), row.field(f).toString()));
             if (f == 1)
                 rec.SeiriNum = v;
             else

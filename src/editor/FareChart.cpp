@@ -86,9 +86,11 @@ bool FareChart::readCsv(const QByteArray& csv, FareChart& out, QString* error)
     while (reader.next(row, why)) {
         if (!why.isEmpty())
             return fail(why);
-        if (row.blank || allEmpty(row.fields))
+        if (row.blank)
             continue;
-        QStringList fields = row.fields;
+        QStringList fields = row.fields();
+        if (allEmpty(fields))
+            continue;
         while (fields.size() > 1 && fields.last().trimmed().isEmpty())
             fields.removeLast();
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 #include "preview/Nw7Barcode.h"
@@ -420,7 +421,18 @@ TicketPluginReadResult TicketPluginReader::parse(const QByteArray& raw)
 
 TicketPluginReadResult TicketPluginReader::read(QIODevice& device)
 {
-    const QByteArray bytes = device.read(kMaxFileBytes + 1);
+    // Read as the bytes come, not into room set aside for the largest file: at most one
+    // byte past the limit is ever held.
+    QByteArray bytes;
+    while (bytes.size() <= kMaxFileBytes) {
+        char chunk[16 * 1024];
+        const qint64 got = device.read(chunk, std::min<qint64>(sizeof chunk, kMaxFileBytes + 1 - bytes.size()));
+        if (got < 0)
+            bytes.clear();   // read as nothing, as an empty file
+        if (got <= 0)
+            break;
+        bytes.append(chunk, qsizetype(got));
+    }
     if (bytes.size() > kMaxFileBytes) {
         TicketPluginReadResult result;
         result.error = QStringLiteral("ファイルが大きすぎます（%1 バイトまで）").arg(kMaxFileBytes);

@@ -353,6 +353,8 @@ TEST(Hy3Csv, ReadsRowsInTheirVariousForms)
          {Expect{QString(), 5, 0, 0, 0}}},
         {"names keep their spaces and half-width kana", " ｼﾃｨﾎｰﾙ前 ,6\n", {Expect{QStringLiteral(" ｼﾃｨﾎｰﾙ前 "), 6, 0, 0, 0}}},
         {"limits of int16", "a,-32768,32767\n", {Expect{QStringLiteral("a"), -32768, 32767, 0, 0}}},
+        {"lone CR line breaks, a quote inside an unquoted name", "a\"b\",1\rc,2,3\r",
+         {Expect{QStringLiteral("a\"b\""), 1, 0, 0, 0}, Expect{QStringLiteral("c"), 2, 3, 0, 0}}},
         {"header only", "name,ticket,d1\n", {}},
         {"empty text", "", {}},
     };
