@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr int kTwips = 15;
+constexpr int kLayoutTwips = 15;
 
 QRect twips(int left, int top, int width, int height)
 {
-    return {left / kTwips, top / kTwips, width / kTwips, height / kTwips};
+    return {left / kLayoutTwips, top / kLayoutTwips, width / kLayoutTwips, height / kLayoutTwips};
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, const QString& style)
@@ -254,11 +254,11 @@ void frmCtl::buildPreviewArea()
     Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     connect(Check4, &QPushButton::toggled, this, [this] { Check4_Click(); });
 
-    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), QRect(5370 / kTwips, 135 / kTwips, 200, 14), kWhite);
+    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), QRect(5370 / kLayoutTwips, 135 / kLayoutTwips, 200, 14), kWhite);
     Label4->setObjectName(QStringLiteral("Label4"));
     picSeirikenPrev = new SeirikenPreview(this);
     picSeirikenPrev->setObjectName(QStringLiteral("picSeirikenPrev"));
-    picSeirikenPrev->move(5415 / kTwips, 390 / kTwips);
+    picSeirikenPrev->move(5415 / kLayoutTwips, 390 / kLayoutTwips);
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setGeometry(twips(5430, 2160, 3000, 300));

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<int, 6> kDigitX = {130, 193, 256, 318, 381, 444};
+constexpr std::array<int, 6> kArtworkDigitX = {130, 193, 256, 318, 381, 444};
 constexpr int kDigitY = 40;
 constexpr int kDigitW = 57;
 constexpr int kDigitH = 29;
@@ -73,12 +73,12 @@ QImage drawArtwork(bool stationNames)
         QStringLiteral("中央"), QStringLiteral("公園"), QStringLiteral("車庫前")};
     p.setFont(labelFont(14, true));
     for (int i = 0; i < 6; ++i) {
-        const QRect name(kDigitX[std::size_t(i)] + 1, 18, 54, 21);
+        const QRect name(kArtworkDigitX[std::size_t(i)] + 1, 18, 54, 21);
         if (stationNames) {
             p.setPen(QColor(165, 165, 165));
             p.drawText(name, Qt::AlignCenter, stations[std::size_t(i)]);
         }
-        const QRect window(kDigitX[std::size_t(i)], kDigitY, kDigitW, kDigitH);
+        const QRect window(kArtworkDigitX[std::size_t(i)], kDigitY, kDigitW, kDigitH);
         p.fillRect(window.adjusted(-2, -2, 2, 2), QColor(70, 70, 70));
         p.fillRect(window, QColor(128, 128, 128));
         for (int c = 0; c < 3; ++c)

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSamplesPerMs = AudioEngine::kSampleRate / 1000;
+constexpr int kLiveSamplesPerMs = AudioEngine::kSampleRate / 1000;
 // The mixer may pause when nothing plays; past this much missing sound the gap is
 // filled with silence, so picture and sound stay together.
 constexpr std::int64_t kMaxSoundLagMs = 200;
@@ -115,8 +115,8 @@ void LiveRecorder::tick()
             sound.sound.swap(heard_);
         }
         samplesQueued_ += std::int64_t(sound.sound.size() / AudioEngine::kChannels);
-        const std::int64_t expected = elapsed * kSamplesPerMs;
-        if (samplesQueued_ < expected - kMaxSoundLagMs * kSamplesPerMs) {
+        const std::int64_t expected = elapsed * kLiveSamplesPerMs;
+        if (samplesQueued_ < expected - kMaxSoundLagMs * kLiveSamplesPerMs) {
             const std::int64_t gap = expected - samplesQueued_;
             sound.sound.resize(sound.sound.size() + std::size_t(gap) * AudioEngine::kChannels, 0.0f);
             samplesQueued_ += gap;
