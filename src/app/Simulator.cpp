@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/AfterFirstPaint.h"
 #include "app/PanelRecording.h"
 #include "app/PanelZoomFile.h"
 #include "console/SequenceTimer.h"
@@ -73,7 +74,11 @@ frmOption& Simulator::options()
 {
     if (!options_) {
         // No parent: disabling the panel and the console must not disable the dialog.
-        options_ = std::make_unique<frmOption>(*settings_);
+        options_ = std::make_unique<frmOption>(*settings_, nullptr, frmOption::FixedDate::Keep);
+        if (pendingPluginListing_) {
+            ShowPluginListing(*pendingPluginListing_, options_->List1(), options_->txtPlginComment());
+            pendingPluginListing_.reset();
+        }
         options_->setSetProp([this] { SetProp(); });
         options_->setPluginLoader([this](const QString& path) {
             const std::int32_t loaded = SetPlgin(path);
@@ -132,9 +137,15 @@ void Simulator::SetProp()
 
 std::int32_t Simulator::SetPlgin(const QString& path)
 {
-    frmOption& o = options();
     frmCtl& c = console();
-    return ::SetPlgin(path, o.List1(), o.txtPlginComment(), c.picSeirikenPrev, c.Combo1);
+    if (options_)
+        return ::SetPlgin(path, options_->List1(), options_->txtPlginComment(), c.picSeirikenPrev, c.Combo1);
+    // The dialog is built when first opened; it then shows what was loaded.
+    PluginListing listing;
+    const std::int32_t loaded = ::SetPlgin(path, &listing, c.picSeirikenPrev, c.Combo1);
+    if (loaded != 0)
+        pendingPluginListing_ = std::move(listing);
+    return loaded;
 }
 
 void Simulator::SaveIni()
@@ -145,31 +156,51 @@ void Simulator::SaveIni()
 void Simulator::Form1_Load()
 {
     ModelModule::InitDegit(*panel_);
-    options();   // the defaults write into the options dialog, which comes into being here
+    // The ticket's fixed date is the day of the start; the options dialog is built when first opened.
+    frmOption::setFixedDateToday(*settings_);
     ModelModule::SetDefault(*settings_, *panel_, [this] { SetProp(); });
-    options();
     frmCtl& c = console();
-    c.show();
-    c.raise();
-    c.activateWindow();
     panel_->move(0, 0);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize frame = c.frameGeometry().size();
-    const QPoint consoleStart(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
-    c.move(consoleStart);
+    // Provisional until the console shows and its frame is known.
+    const QPoint provisionalStart = consoleStartPlace(c);
+    c.move(provisionalStart);
     panel_->applyWindowRegion();
     panel_->update();
     ini_->LoadIni();
+    const bool placeLoaded = c.pos() != provisionalStart;
     // A place saved on a larger or another screen must not leave a window out of reach.
     keepOnScreen(*panel_, QPoint(0, 0));
-    keepOnScreen(c, consoleStart);
     panel_->setZoom(PanelZoomFile(opt_.settingsFolder, opt_.modelName).load());
     QObject::connect(panel_.get(), &Form1::zoomChanged, panel_.get(), [this](int zoom) {
         PanelZoomFile(opt_.settingsFolder, opt_.modelName).save(zoom);
     });
     new PanelRecording(*panel_, c, *audio_);
     panel_->show();
+    if (opt_.consoleAfterPanelPaint)
+        runAfterFirstPaint(panel_->surface(), [this, placeLoaded] { showConsole(placeLoaded); });
+    else
+        showConsole(placeLoaded);
+}
+
+void Simulator::showConsole(bool placeLoaded)
+{
+    frmCtl& c = console();
+    c.show();
     c.raise();
+    c.activateWindow();
+    const QPoint consoleStart = consoleStartPlace(c);
+    if (!placeLoaded)
+        c.move(consoleStart);
+    keepOnScreen(c, consoleStart);
+    c.raise();
+}
+
+QPoint Simulator::consoleStartPlace(const QWidget& console)
+{
+    // The bottom right corner of the primary screen, frame included.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize frame = console.frameGeometry().size();
+    return {screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height()};
 }
 
 void Simulator::keepOnScreen(QWidget& window, QPoint startPlace)

@@ -4,7 +4,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "preview/SetPlgin.h"
 #include "sound/AudioEngine.h"
 #include "sound/SpeechEngine.h"
 
@@ -32,6 +34,8 @@ public:
         // nullptr: Open JTalk when installed
         std::function<std::unique_ptr<SpeechEngine>()> speechFactory;
         std::function<void()> quit;                 // nullptr: QCoreApplication::exit
+        // The console shows once the panel has painted, so the panel is on the screen first.
+        bool consoleAfterPanelPaint = false;
     };
 
     explicit Simulator(Options options);
@@ -55,6 +59,8 @@ public:
 private:
     void Degit_DblClick(int index);
     static void keepOnScreen(QWidget& window, QPoint startPlace);
+    static QPoint consoleStartPlace(const QWidget& console);
+    void showConsole(bool placeLoaded);
 
     Options opt_;
     std::unique_ptr<SequenceTimer> ownTimer_;
@@ -64,6 +70,8 @@ private:
     std::unique_ptr<mdlSndAPI> snd_;
     std::unique_ptr<Form1> panel_;
     std::unique_ptr<frmOption> options_;
+    // The options page's part of a plug-in loaded before the dialog was first built.
+    std::optional<PluginListing> pendingPluginListing_;
     std::unique_ptr<frmCtl> console_;
     std::unique_ptr<mdlM_Tape> tape_;
     std::unique_ptr<mdlIniIo> ini_;

@@ -63,6 +63,7 @@ int main(int argc, char* argv[])
 
     Simulator::Options options;
     options.modelName = model;
+    options.consoleAfterPanelPaint = true;
     options.settingsFolder = QCoreApplication::applicationDirPath();
     options.settingsFile = commandLine.values().settingsFile;
     if (options.settingsFile.isEmpty()) {

@@ -42,13 +42,16 @@ std::int32_t Zorb_GetPlgInfo(const QString& pluginPath, PluginInfo& info)
 
 void Zorb_SetPlgComment(const QString& pluginPath, QPlainTextEdit* box)
 {
-    if (!box)
-        return;
+    if (box)
+        box->setPlainText(Zorb_PlgCommentText(pluginPath));
+}
+
+QString Zorb_PlgCommentText(const QString& pluginPath)
+{
     const TicketPluginReadResult r = TicketPluginReader::readFile(pluginPath);
     if (r.ok())
-        box->setPlainText(r.plugin->notes);
-    else
-        box->setPlainText(QStringLiteral("プラグインを読み込めません: ") + r.error);
+        return r.plugin->notes;
+    return QStringLiteral("プラグインを読み込めません: ") + r.error;
 }
 
 void Zorb_SetCorpAddList(const QString& pluginPath, QComboBox* list)

@@ -23,6 +23,8 @@ std::int32_t Zorb_GetPlgInfo(const QString& pluginPath, PluginInfo& info);
 
 // Puts the plug-in's notes into box, or the reason why the file was rejected.
 void Zorb_SetPlgComment(const QString& pluginPath, QPlainTextEdit* box);
+// The text Zorb_SetPlgComment puts in the box.
+QString Zorb_PlgCommentText(const QString& pluginPath);
 
 // Adds the plug-in's company names to list (nothing for an invalid file).
 void Zorb_SetCorpAddList(const QString& pluginPath, QComboBox* list);

@@ -123,7 +123,7 @@ QIcon crossIcon()
 
 } // namespace
 
-frmOption::frmOption(SettingsStore& store, QWidget* parent)
+frmOption::frmOption(SettingsStore& store, QWidget* parent, FixedDate fixedDate)
     : QDialog(parent), store_(store), openFolder_([](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("frmOption"));
@@ -178,7 +178,8 @@ frmOption::frmOption(SettingsStore& store, QWidget* parent)
 
     // The load: lists filled, the preview digit sized, today as the fixed date.
     AddComboItem();
-    store_.Label10 = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    if (fixedDate == FixedDate::Today)
+        setFixedDateToday(store_);
 
     connectStore();
     connect(&store_, &SettingsStore::changed, this, &frmOption::refreshFromStore);
@@ -186,6 +187,11 @@ frmOption::frmOption(SettingsStore& store, QWidget* parent)
 }
 
 frmOption::~frmOption() = default;
+
+void frmOption::setFixedDateToday(SettingsStore& store)
+{
+    store.Label10 = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
 
 void frmOption::buildPathNote()
 {

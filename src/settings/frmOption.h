@@ -30,7 +30,11 @@ class ColourButton;
 class frmOption : public QDialog {
     Q_OBJECT
 public:
-    explicit frmOption(SettingsStore& store, QWidget* parent = nullptr);
+    // The load writes today into the store as the ticket's fixed date, unless the
+    // owner did so at its own start (a dialog built when first opened).
+    enum class FixedDate { Today, Keep };
+    explicit frmOption(SettingsStore& store, QWidget* parent = nullptr, FixedDate fixedDate = FixedDate::Today);
+    static void setFixedDateToday(SettingsStore& store);
     ~frmOption() override;
 
     // OK runs this (the panel settings), then hides the dialog.

@@ -1,8 +1,8 @@
 #include "sound/AudioEngine.h"
 #include "sound/AlsaQuiet.h"
+#include "sound/SdlLibrary.h"
 
 #include <QtGlobal>
-#include <SDL.h>
 
 #include <algorithm>
 #include <array>
@@ -108,27 +108,32 @@ void AudioEngine::runClock()
 
 AudioEngine::Output AudioEngine::chooseDevice()
 {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const SdlLibrary* sdl = SdlLibrary::get();
+    if (!sdl) {
+        qInfo("audio: SDL unavailable, mixing silently on a clock of our own");
+        return Output::Clock;
+    }
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     silenceAlsaErrors();
-    auto tryDriver = [this](Output kind) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    auto tryDriver = [this, sdl](Output kind) {
+        if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         sdlAudioInit_ = true;
         if (openDevice(kind))
             return true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
         sdlAudioInit_ = false;
         return false;
     };
     if (tryDriver(Output::Device)) {
-        qInfo("audio: SDL driver %s", SDL_GetCurrentAudioDriver());
+        qInfo("audio: SDL driver %s", sdl->GetCurrentAudioDriver());
         return Output::Device;
     }
     // No sound card (CI, a bare server): the dummy driver keeps real-time pace.
     // Override priority, so a stray SDL_AUDIODRIVER cannot stand in its way.
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    sdl->SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     const bool dummy = tryDriver(Output::Dummy);
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    sdl->ResetHint(SDL_HINT_AUDIODRIVER);
     if (dummy) {
         qInfo("audio: no sound device, SDL dummy driver (silent, real-time)");
         return Output::Dummy;
@@ -139,6 +144,7 @@ AudioEngine::Output AudioEngine::chooseDevice()
 
 bool AudioEngine::openDevice(Output)
 {
+    const SdlLibrary* sdl = SdlLibrary::get();
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
@@ -147,18 +153,18 @@ bool AudioEngine::openDevice(Output)
     want.callback = &AudioEngine::sdlCallback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const SDL_AudioDeviceID id = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0)
         return false;
     device_ = id;
-    SDL_PauseAudioDevice(id, 0);
+    sdl->PauseAudioDevice(id, 0);
     return true;
 }
 
 void AudioEngine::closeDevice()
 {
     if (device_ != 0)
-        SDL_CloseAudioDevice(device_);
+        SdlLibrary::get()->CloseAudioDevice(device_);
     device_ = 0;
 }
 
@@ -168,7 +174,8 @@ void AudioEngine::runDevice()
     if (kind == Output::Clock) {
         setOutput(kind);
         runClock();
-        SDL_TLSCleanup();
+        if (const SdlLibrary* sdl = SdlLibrary::get())
+            sdl->TLSCleanup();
         return;
     }
     setOutput(kind);
@@ -214,10 +221,11 @@ void AudioEngine::runDevice()
     running_ = false;
     lock.unlock();
     closeDevice();
+    const SdlLibrary* sdl = SdlLibrary::get();
     if (sdlAudioInit_)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
     // SDL keeps per-thread data (its error text) for threads it did not start.
-    SDL_TLSCleanup();
+    sdl->TLSCleanup();
 }
 
 void AudioEngine::wake()

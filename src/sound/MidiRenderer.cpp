@@ -1,7 +1,7 @@
 #include "sound/MidiRenderer.h"
+#include "sound/FluidSynthLibrary.h"
 
 #include <QFile>
-#include <fluidsynth.h>
 
 #include <cmath>
 
@@ -10,53 +10,55 @@ namespace {
 void quietLog(int, const char*, void*) {}
 
 // FluidSynth reports a broken file on stderr and plays nothing; failures here are silent.
-void silenceFluidLog()
+void silenceFluidLog(const FluidSynthLibrary& fluid)
 {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, quietLog, nullptr);
+        fluid.set_log_function(level, quietLog, nullptr);
 }
 
 } // namespace
 
-MidiRenderer::MidiRenderer(const QString& soundFont)
+MidiRenderer::MidiRenderer(const QString& soundFont) : fluid_(FluidSynthLibrary::get())
 {
-    silenceFluidLog();
-    settings_ = new_fluid_settings();
+    if (!fluid_)
+        return;
+    silenceFluidLog(*fluid_);
+    settings_ = fluid_->new_settings();
     if (!settings_)
         return;
-    fluid_settings_setnum(settings_, "synth.sample-rate", AudioEngine::kSampleRate);
+    fluid_->settings_setnum(settings_, "synth.sample-rate", AudioEngine::kSampleRate);
     // The default gain (0.2) is far quieter than the WAV sounds beside it.
-    fluid_settings_setnum(settings_, "synth.gain", 0.8);
-    fluid_settings_setint(settings_, "synth.lock-memory", 0);
-    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+    fluid_->settings_setnum(settings_, "synth.gain", 0.8);
+    fluid_->settings_setint(settings_, "synth.lock-memory", 0);
+    fluid_->settings_setint(settings_, "synth.cpu-cores", 1);
     // Offline rendering: the player follows the samples written, not the wall clock.
-    fluid_settings_setstr(settings_, "player.timing-source", "sample");
-    synth_ = new_fluid_synth(settings_);
+    fluid_->settings_setstr(settings_, "player.timing-source", "sample");
+    synth_ = fluid_->new_synth(settings_);
     if (!synth_)
         return;
     const QByteArray path = QFile::encodeName(soundFont);
     if (QFile::exists(soundFont))
-        soundFontId_ = fluid_synth_sfload(synth_, path.constData(), 1);
+        soundFontId_ = fluid_->synth_sfload(synth_, path.constData(), 1);
 }
 
 MidiRenderer::~MidiRenderer()
 {
     if (synth_)
-        delete_fluid_synth(synth_);
+        fluid_->delete_synth(synth_);
     if (settings_)
-        delete_fluid_settings(settings_);
+        fluid_->delete_settings(settings_);
 }
 
 PcmPtr MidiRenderer::render(const QByteArray& midiFile)
 {
     if (!isValid() || midiFile.size() < 14 || !midiFile.startsWith("MThd"))
         return nullptr;
-    fluid_player_t* player = new_fluid_player(synth_);
+    fluid_player_t* player = fluid_->new_player(synth_);
     if (!player)
         return nullptr;
-    if (fluid_player_add_mem(player, midiFile.constData(), std::size_t(midiFile.size())) != FLUID_OK
-        || fluid_player_play(player) != FLUID_OK) {
-        delete_fluid_player(player);
+    if (fluid_->player_add_mem(player, midiFile.constData(), std::size_t(midiFile.size())) != FLUID_OK
+        || fluid_->player_play(player) != FLUID_OK) {
+        fluid_->delete_player(player);
         return nullptr;
     }
 
@@ -72,7 +74,7 @@ PcmPtr MidiRenderer::render(const QByteArray& midiFile)
     while (frames < maxFrames && (endFrame < 0 || frames < endFrame)) {
         pcm->samples.resize(std::size_t(frames + kBlock) * 2);
         float* out = pcm->samples.data() + frames * 2;
-        if (fluid_synth_write_float(synth_, kBlock, out, 0, 2, out, 1, 2) != FLUID_OK)
+        if (fluid_->synth_write_float(synth_, kBlock, out, 0, 2, out, 1, 2) != FLUID_OK)
             break;
         for (int i = kBlock * 2 - 1; i >= 0; --i)
             if (std::fabs(out[i]) > 1e-4f) {
@@ -88,17 +90,17 @@ PcmPtr MidiRenderer::render(const QByteArray& midiFile)
         if (endFrame < 0) {
             // The player's status lingers for seconds after the music; its last
             // tick is where the music ends.
-            const int status = fluid_player_get_status(player);
-            const int total = fluid_player_get_total_ticks(player);
-            const int tick = fluid_player_get_current_tick(player);
+            const int status = fluid_->player_get_status(player);
+            const int total = fluid_->player_get_total_ticks(player);
+            const int tick = fluid_->player_get_current_tick(player);
             if (status == FLUID_PLAYER_DONE || (status == FLUID_PLAYER_PLAYING && tick >= total))
                 endFrame = frames + tailFrames;
         }
     }
-    fluid_player_stop(player);
-    delete_fluid_player(player);
-    fluid_synth_all_sounds_off(synth_, -1);
-    fluid_synth_system_reset(synth_);
+    fluid_->player_stop(player);
+    fluid_->delete_player(player);
+    fluid_->synth_all_sounds_off(synth_, -1);
+    fluid_->synth_system_reset(synth_);
 
     if (endFrame >= 0 && frames > endFrame)
         frames = endFrame;

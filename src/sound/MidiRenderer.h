@@ -8,6 +8,7 @@
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
+struct FluidSynthLibrary;
 
 class MidiRenderer {
 public:
@@ -29,6 +30,7 @@ public:
     PcmPtr render(const QByteArray& midiFile);
 
 private:
+    const FluidSynthLibrary* fluid_ = nullptr;   // nullptr: FluidSynth missing, no MIDI
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     int soundFontId_ = -1;

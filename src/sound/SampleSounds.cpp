@@ -1,7 +1,7 @@
 #include "sound/SampleSounds.h"
+#include "sound/SndfileLibrary.h"
 
 #include <QFile>
-#include <sndfile.h>
 
 #include <cmath>
 #include <numbers>
@@ -42,15 +42,18 @@ void appendBigEndian(QByteArray& out, quint32 value, int bytes)
 
 bool writeWith(const QString& path, const std::vector<float>& mono, int rate, int format)
 {
+    const SndfileLibrary* sndfile = SndfileLibrary::get();
+    if (!sndfile)
+        return false;
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = format;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    SNDFILE* file = sndfile->open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
-    const sf_count_t written = sf_writef_float(file, mono.data(), sf_count_t(mono.size()));
-    return sf_close(file) == 0 && written == sf_count_t(mono.size());
+    const sf_count_t written = sndfile->writef_float(file, mono.data(), sf_count_t(mono.size()));
+    return sndfile->close(file) == 0 && written == sf_count_t(mono.size());
 }
 
 } // namespace

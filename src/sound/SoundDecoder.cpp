@@ -1,7 +1,6 @@
 #include "sound/SoundDecoder.h"
 
 #include <QFile>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <new>
 
 #include "sound/MidiRenderer.h"
+#include "sound/SndfileLibrary.h"
 #include "sound/StereoResampler.h"
 
 namespace {
@@ -52,7 +52,7 @@ PcmPtr decodeOpen(SNDFILE* file, const SF_INFO& info)
 {
     struct Closer {
         SNDFILE* f;
-        ~Closer() { sf_close(f); }
+        ~Closer() { SndfileLibrary::get()->close(f); }
     } closer{file};
     const int rate = info.samplerate;
     if (info.channels <= 0 || rate < SoundDecoder::kMinSampleRate || rate > SoundDecoder::kMaxSampleRate)
@@ -76,7 +76,7 @@ PcmPtr decodeOpen(SNDFILE* file, const SF_INFO& info)
         std::vector<float> stereo(std::size_t(blockFrames) * 2);
         // The frame count of an MP3 is an estimate: read until nothing comes back.
         for (;;) {
-            const sf_count_t got = sf_readf_float(file, block.data(), blockFrames);
+            const sf_count_t got = SndfileLibrary::get()->readf_float(file, block.data(), blockFrames);
             if (got <= 0)
                 break;
             for (sf_count_t f = 0; f < got; ++f) {
@@ -130,8 +130,11 @@ PcmPtr SoundDecoder::decode(const QString& path, SoundDeviceType type)
 
 PcmPtr SoundDecoder::decodeSndfile(const QString& path)
 {
+    const SndfileLibrary* sndfile = SndfileLibrary::get();
+    if (!sndfile)
+        return nullptr;
     SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    SNDFILE* file = sndfile->open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file)
         return nullptr;
     return decodeOpen(file, info);
@@ -139,11 +142,14 @@ PcmPtr SoundDecoder::decodeSndfile(const QString& path)
 
 PcmPtr SoundDecoder::decodeSndfile(const QByteArray& bytes)
 {
+    const SndfileLibrary* sndfile = SndfileLibrary::get();
+    if (!sndfile)
+        return nullptr;
     MemoryFile memory{bytes};
     SF_VIRTUAL_IO io{&MemoryFile::length, &MemoryFile::seek, &MemoryFile::read, &MemoryFile::write,
                      &MemoryFile::tell};
     SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    SNDFILE* file = sndfile->open_virtual(&io, SFM_READ, &info, &memory);
     if (!file)
         return nullptr;
     return decodeOpen(file, info);
