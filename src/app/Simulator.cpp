@@ -41,7 +41,9 @@ Simulator::Simulator(Options options) : opt_(std::move(options))
     }
     settings_ = std::make_unique<SettingsStore>();
     data_ = std::make_unique<DataIo>();
-    audio_ = opt_.audio ? std::move(opt_.audio) : AudioEngine::openDefault();
+    audio_ = opt_.audio                    ? std::move(opt_.audio)
+           : opt_.consoleAfterPanelPaint ? AudioEngine::openDefaultLater()
+                                         : AudioEngine::openDefault();
     snd_ = std::make_unique<mdlSndAPI>(opt_.modelName, *audio_);
     panel_ = std::make_unique<Form1>(nullptr, opt_.scrollClock);
     QObject::connect(panel_.get(), &Form1::Degit_DblClick, panel_.get(), [this](int i) { Degit_DblClick(i); });
@@ -99,6 +101,7 @@ frmCtl& Simulator::console()
         hooks.modelName = opt_.modelName;
         hooks.showOptions = [this] { options().exec(); };
         hooks.saveIni = [this] { SaveIni(); };
+        hooks.lookWhenShown = opt_.consoleAfterPanelPaint;
         // exit(), not quit(): quit() would first ask every window to close again.
         hooks.quit = opt_.quit ? opt_.quit : [] { QCoreApplication::exit(0); };
         console_ = std::make_unique<frmCtl>(*panel_, *data_, *settings_, *snd_, *opt_.sequenceTimer, hooks);
@@ -177,7 +180,10 @@ void Simulator::Form1_Load()
     new PanelRecording(*panel_, c, *audio_);
     panel_->show();
     if (opt_.consoleAfterPanelPaint)
-        runAfterFirstPaint(panel_->surface(), [this, placeLoaded] { showConsole(placeLoaded); });
+        runAfterFirstPaint(panel_->surface(), [this, placeLoaded] {
+            showConsole(placeLoaded);
+            audio_->start();
+        });
     else
         showConsole(placeLoaded);
 }

@@ -34,7 +34,8 @@ public:
         // nullptr: Open JTalk when installed
         std::function<std::unique_ptr<SpeechEngine>()> speechFactory;
         std::function<void()> quit;                 // nullptr: QCoreApplication::exit
-        // The console shows once the panel has painted, so the panel is on the screen first.
+        // The console shows, and the default audio output is chosen, once the panel has
+        // painted: the panel is on the screen first.
         bool consoleAfterPanelPaint = false;
     };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/FontconfigWarmUp.h"
 #include "app/Simulator.h"
 #include "app/SettingsLocation.h"
 #include "panel/Form1.h"
@@ -29,11 +30,13 @@ int main(int argc, char* argv[])
         return parsed.exitCode;
     }
 
+    FontconfigWarmUp fontconfig;
     QApplication app(argc, argv);
     // The executable's base name is the model number.
     const QString model = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QApplication::setApplicationName(model);
     QApplication::setQuitOnLastWindowClosed(false);
+    fontconfig.wait();
     installFontSubstitutions();
     // Qt's own dialogs (colours, files) in Japanese, like every other text.
     QTranslator qtTranslator;

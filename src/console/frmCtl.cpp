@@ -76,6 +76,15 @@ frmCtl::frmCtl(Form1& panel, DataIo& data, const SettingsStore& settings, mdlSnd
     buildPreviewArea();
     new ConsoleKeys(*this);
     ticketQueue_ = new TicketPreviewQueue(*picSeirikenPrev, this);
+    if (!hooks_.lookWhenShown)
+        look_.apply();
+}
+
+void frmCtl::setVisible(bool visible)
+{
+    if (visible)
+        look_.apply();
+    QWidget::setVisible(visible);
 }
 
 frmCtl::~frmCtl() = default;

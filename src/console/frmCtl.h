@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "settings/ConsoleSettings.h"
+#include "console/StyleSheetBatch.h"
 #include "console/RouteEntry.h"
 #include "sound/mdlM_Tape.h"
 
@@ -43,6 +44,9 @@ public:
         std::function<void()> saveIni;            // at a confirmed exit
         std::function<void()> quit;               // ends the program
         QString modelName = QStringLiteral("FD-630");
+        // The controls' style sheets are set when the console first shows rather than
+        // while it is built (a start that puts the panel on the screen first).
+        bool lookWhenShown = false;
     };
 
     frmCtl(Form1& panel, DataIo& data, const SettingsStore& settings, mdlSndAPI& snd,
@@ -131,6 +135,8 @@ public:
     // when there is neither.
     QString enteredRouteText() const;
 
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     // A stop has been put on the panel (route setting, stepping, display clear ending).
     void stopShown(int number, const QString& name);
@@ -159,6 +165,7 @@ private:
     InputGate* gate_ = nullptr;
     TicketPreviewQueue* ticketQueue_ = nullptr;
     Keypad keypad_;
+    StyleSheetBatch look_;
     bool closing_ = false;
     bool recordingMark_ = false;
     std::function<void(const QString&)> messageSink_;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 
 #include "console/ReversedScrollBar.h"
+#include "console/StyleSheetBatch.h"
 #include "preview/SeirikenPreview.h"
 
 // The console's controls at their places (twips, 15 to the pixel).
@@ -22,11 +23,12 @@ QRect twips(int left, int top, int width, int height)
     return {left / kLayoutTwips, top / kLayoutTwips, width / kLayoutTwips, height / kLayoutTwips};
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, const QString& style)
+QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, const QString& style,
+                  StyleSheetBatch& look)
 {
     auto* l = new QLabel(text, parent);
     l->setGeometry(geometry);
-    l->setStyleSheet(style);
+    look.add(l, style);
     return l;
 }
 
@@ -51,13 +53,13 @@ void frmCtl::buildEntryFrames()
     // Digit lists.
     QWidget* lists = Frame1[0];
     makeLabel(lists, QStringLiteral("系統設定"), QRect(8, 14, 120, 16),
-              QStringLiteral("color: #FFFFFF; font-weight: bold; background: transparent;"));
-    makeLabel(lists, QStringLiteral("系　統"), QRect(20, 42, 40, 14), kWhite);
-    makeLabel(lists, QStringLiteral("区間"), QRect(92, 42, 40, 14), kWhite);
+              QStringLiteral("color: #FFFFFF; font-weight: bold; background: transparent;"), look_);
+    makeLabel(lists, QStringLiteral("系　統"), QRect(20, 42, 40, 14), kWhite, look_);
+    makeLabel(lists, QStringLiteral("区間"), QRect(92, 42, 40, 14), kWhite, look_);
     auto* box = new QFrame(lists);
     box->setObjectName(QStringLiteral("Picture1"));
     box->setGeometry(twips(1065, 825, 165, 465));
-    box->setStyleSheet(QStringLiteral("background: black;"));
+    look_.add(box, QStringLiteral("background: black;"));
     const QString listStyle = QStringLiteral(
         "QListWidget { background: white; color: black; border: 1px solid #808080; font-size: 12px; }"
         "QScrollBar:vertical { width: 8px; }");
@@ -76,7 +78,7 @@ void frmCtl::buildEntryFrames()
             item->setTextAlignment(align);
             item->setSizeHint(QSize(0, itemHeight));
         }
-        l->setStyleSheet(listStyle);
+        look_.add(l, listStyle);
         l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         l->setVerticalScrollBarPolicy(bar);
         return l;
@@ -99,11 +101,11 @@ void frmCtl::buildEntryFrames()
     auto* label9 = new QFrame(keys);
     label9->setObjectName(QStringLiteral("Label9"));
     label9->setGeometry(12, 9, 109, 26);
-    label9->setStyleSheet(QStringLiteral("border: 1px solid #C0C0C0; background: black;"));
+    look_.add(label9, QStringLiteral("border: 1px solid #C0C0C0; background: black;"));
     const QString orange = QStringLiteral("color: #FF8000; background: transparent; font-size: 16px; font-weight: bold;");
-    Label2[0] = makeLabel(keys, QString(), twips(225, 180, 810, 315), orange);
-    Label2[1] = makeLabel(keys, QStringLiteral("-"), QRect(75, 12, 10, 21), orange);
-    Label2[2] = makeLabel(keys, QString(), twips(1290, 180, 465, 270), orange);
+    Label2[0] = makeLabel(keys, QString(), twips(225, 180, 810, 315), orange, look_);
+    Label2[1] = makeLabel(keys, QStringLiteral("-"), QRect(75, 12, 10, 21), orange, look_);
+    Label2[2] = makeLabel(keys, QString(), twips(1290, 180, 465, 270), orange, look_);
     for (int i = 0; i < 3; ++i) {
         Label2[std::size_t(i)]->setObjectName(QStringLiteral("Label2_%1").arg(i));
         Label2[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -121,7 +123,7 @@ void frmCtl::buildEntryFrames()
             b->setObjectName(QStringLiteral("CommandButton1_%1").arg(index));
             b->setGeometry(twips(kLefts[c], kTops[r], 450, 390));
             b->setFocusPolicy(Qt::NoFocus);
-            b->setStyleSheet(index < 10
+            look_.add(b, index < 10
                 ? QStringLiteral("QPushButton { background: #C0C0C0; color: black; font-weight: bold; font-size: 13px;"
                                  " border: 1px solid #606060; } QPushButton:pressed { background: #909090; }"
                                  " QPushButton:disabled { background: #808080; color: #B4B4B4; border-color: #505050; }")
@@ -162,7 +164,7 @@ void frmCtl::buildRightSide()
     for (int i = 0; i < 2; ++i) {
         Command2[std::size_t(i)]->setObjectName(QStringLiteral("Command2_%1").arg(i));
         Command2[std::size_t(i)]->setAccessibleName(i == 0 ? QStringLiteral("データ戻し") : QStringLiteral("データ送り"));
-        Command2[std::size_t(i)]->setStyleSheet(kYellowButton);
+        look_.add(Command2[std::size_t(i)], kYellowButton);
         Command2[std::size_t(i)]->setEnabled(false);
         connect(Command2[std::size_t(i)], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
     }
@@ -170,7 +172,7 @@ void frmCtl::buildRightSide()
     grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
     grpM_Tape->setObjectName(QStringLiteral("grpM_Tape"));
     grpM_Tape->setGeometry(twips(2085, 1260, 1290, 1275));
-    grpM_Tape->setStyleSheet(QStringLiteral("QGroupBox { color: white; border: 1px solid #808080; margin-top: 6px; font-size: 10px; }"
+    look_.add(grpM_Tape, QStringLiteral("QGroupBox { color: white; border: 1px solid #808080; margin-top: 6px; font-size: 10px; }"
                                             "QGroupBox::title { subcontrol-origin: margin; left: 4px; }"));
     auto tapeButton = [&](const QString& caption, const QString& name, const QRect& geometry) {
         auto* b = new QPushButton(caption, grpM_Tape);
@@ -192,7 +194,7 @@ void frmCtl::buildRightSide()
     Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(twips(3465, 60, 1695, 720));
-    Frame2->setStyleSheet(QStringLiteral("QGroupBox { color: white; border: 1px solid #808080; margin-top: 6px; }"
+    look_.add(Frame2, QStringLiteral("QGroupBox { color: white; border: 1px solid #808080; margin-top: 6px; }"
                                          "QGroupBox::title { subcontrol-origin: margin; left: 4px; }"
                                          "QRadioButton { color: white; font-size: 10px; spacing: 1px; }"));
     static const char16_t* const kModes[3] = {u"OFF", u"ON1", u"ON2"};
@@ -213,7 +215,7 @@ void frmCtl::buildRightSide()
     static constexpr int kBarMax[2] = {2000, 3000};
     static constexpr int kBarMin[2] = {1, 0};
     for (int i = 0; i < 2; ++i) {
-        auto* caption = makeLabel(Frame6, QString::fromUtf16(kBars[i]), QRect(8, 12 + 33 * i, 60, 14), kWhite);
+        auto* caption = makeLabel(Frame6, QString::fromUtf16(kBars[i]), QRect(8, 12 + 33 * i, 60, 14), kWhite, look_);
         caption->setObjectName(QStringLiteral("Label3_%1").arg(i));
         // The left end is the largest value.
         auto* bar = new ReversedScrollBar(Frame6);
@@ -224,7 +226,7 @@ void frmCtl::buildRightSide()
         bar->setGeometry(kBarPlace[i]);
         HScroll1[std::size_t(i)] = bar;
         Label1[std::size_t(i)] = makeLabel(Frame6, QString::number(kBarMin[i]), QRect(70, 12 + 33 * i, 40, 14),
-                                           QStringLiteral("color: #FFFF80; background: transparent;"));
+                                           QStringLiteral("color: #FFFF80; background: transparent;"), look_);
         Label1[std::size_t(i)]->setObjectName(QStringLiteral("Label1_%1").arg(i));
         Label1[std::size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         connect(bar, &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
@@ -254,7 +256,7 @@ void frmCtl::buildPreviewArea()
     Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     connect(Check4, &QPushButton::toggled, this, [this] { Check4_Click(); });
 
-    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), QRect(5370 / kLayoutTwips, 135 / kLayoutTwips, 200, 14), kWhite);
+    Label4 = makeLabel(this, QStringLiteral("整理券プレビュー"), QRect(5370 / kLayoutTwips, 135 / kLayoutTwips, 200, 14), kWhite, look_);
     Label4->setObjectName(QStringLiteral("Label4"));
     picSeirikenPrev = new SeirikenPreview(this);
     picSeirikenPrev->setObjectName(QStringLiteral("picSeirikenPrev"));

@@ -45,6 +45,23 @@ std::unique_ptr<AudioEngine> AudioEngine::openDefault(int idleStopMs)
     return engine;
 }
 
+std::unique_ptr<AudioEngine> AudioEngine::openDefaultLater(int idleStopMs)
+{
+    auto engine = std::make_unique<AudioEngine>();
+    engine->chosen_ = false;
+    engine->idleStopMs_ = std::max(idleStopMs, 0);
+    engine->startLater_ = true;
+    return engine;
+}
+
+void AudioEngine::start()
+{
+    if (!startLater_)
+        return;
+    startLater_ = false;
+    thread_ = std::thread([this] { runDevice(); });
+}
+
 std::unique_ptr<AudioEngine> AudioEngine::openSilentClock(int idleStopMs)
 {
     auto engine = std::make_unique<AudioEngine>();

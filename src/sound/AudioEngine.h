@@ -54,6 +54,12 @@ public:
     // choice is made on the engine's thread, and a sound played before it is
     // made plays as soon as the output runs.
     static std::unique_ptr<AudioEngine> openDefault(int idleStopMs = kIdleStopMs);
+    // As openDefault, but the output is chosen only once start() is called: after a
+    // start-up's first paint, so that loading the sound libraries does not delay it.
+    static std::unique_ptr<AudioEngine> openDefaultLater(int idleStopMs = kIdleStopMs);
+    // Starts choosing the output of an engine from openDefaultLater (from the thread
+    // that owns the engine); does nothing for any other engine or a second time.
+    void start();
     // The last resort of openDefault: no SDL, mixing into nothing in real time.
     static std::unique_ptr<AudioEngine> openSilentClock(int idleStopMs = kIdleStopMs);
 
@@ -126,4 +132,5 @@ private:
     std::uint32_t device_ = 0;  // SDL device, only touched by the engine's thread
     bool sdlAudioInit_ = false;
     std::thread thread_;
+    bool startLater_ = false;
 };

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
@@ -76,6 +77,24 @@ TEST(StartOrder, ThePanelPaintsFirstThenTheConsoleShowsAtTheBottomRight)
     const QRect frame = sim.console().frameGeometry();
     EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
     EXPECT_EQ(sim.panel().pos(), QPoint(0, 0));
+}
+
+// Its style sheets, set when it shows, give the console the look it has when built with them.
+TEST(StartOrder, TheConsoleShownLateLooksAsOneBuiltAtOnce)
+{
+    QTemporaryDir dirA, dirB;
+    Simulator atOnce(quietOptions(dirA.path()));
+    atOnce.Form1_Load();
+    Simulator::Options o = quietOptions(dirB.path());
+    o.consoleAfterPanelPaint = true;
+    Simulator late(std::move(o));
+    late.Form1_Load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.console().isVisible(); }, 5000));
+    const QImage a = atOnce.console().grab().toImage();
+    const QImage b = late.console().grab().toImage();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(late.console().Command2[0]->styleSheet(), atOnce.console().Command2[0]->styleSheet());
 }
 
 TEST(StartOrder, ASavedConsolePlaceIsKeptWhenTheConsoleShowsLate)
