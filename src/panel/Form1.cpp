@@ -37,6 +37,7 @@ QFont seiriFont(int pixelSize, bool bold)
 Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    PanelArtworkJob artwork;
     setFixedSize(kWidth, kHeight);
     surface_ = new PanelSurface(this);
     surface_->setObjectName(QStringLiteral("PanelSurface"));
@@ -106,8 +107,7 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
             [this] { Timer1_Timer(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); });
 
     placeControls();
-    imgRes[0] = builtInPanelArtwork();
-    face_ = builtInPanelFace();
+    artwork.take(imgRes[0], face_);
 }
 
 void Form1::setPicture(const QImage& picture)

@@ -113,3 +113,23 @@ QImage builtInPanelFace()
 {
     return drawArtwork(false);
 }
+
+PanelArtworkJob::PanelArtworkJob()
+{
+    const auto draw = [] { return std::pair{builtInPanelArtwork(), builtInPanelFace()}; };
+    // Text drawn onto a QImage off the GUI thread is supported with fontconfig and FreeType.
+    job_ = std::async(std::launch::async, draw);
+}
+
+PanelArtworkJob::~PanelArtworkJob()
+{
+    if (job_.valid())
+        job_.wait();
+}
+
+void PanelArtworkJob::take(QImage& artwork, QImage& face)
+{
+    auto [a, f] = job_.get();
+    artwork = std::move(a);
+    face = std::move(f);
+}

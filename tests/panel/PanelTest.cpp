@@ -50,6 +50,26 @@ TEST(Panel, ArtworkHasSegmentWindowsUnderTheDigits)
     EXPECT_EQ(QColor(art.pixel(1, 1)), QColor(200, 200, 200));
 }
 
+// Drawn on a thread of their own, the pictures come out as drawn on the GUI thread, texts and all.
+TEST(Panel, ArtworkDrawnOffTheGuiThreadIsTheSame)
+{
+    PanelArtworkJob job;
+    QImage art, face;
+    job.take(art, face);
+    EXPECT_EQ(art, builtInPanelArtwork());
+    EXPECT_EQ(face, builtInPanelFace());
+    const auto namePixels = [](const QImage& img) {
+        int n = 0;
+        for (int y = 18; y < kStationNamesBottom; ++y)
+            for (int x = 130; x < 500; ++x)
+                n += QColor(img.pixel(x, y)) == QColor(165, 165, 165);
+        return n;
+    };
+    EXPECT_GT(namePixels(art), 100);
+    EXPECT_EQ(namePixels(face), 0);
+    EXPECT_EQ(Form1().imgRes[0], art);
+}
+
 TEST(Panel, RegionCutsTheFourCornerPixels)
 {
     Form1 panel;
