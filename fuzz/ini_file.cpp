@@ -1,6 +1,9 @@
 // Arbitrary bytes as a settings file: read, written again, and pushed into the
 // settings store and the fare digits' format the way start-up does.
 #include <QBuffer>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "controls/digit/DegitLimits.h"
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetOptionInfo(fitted, again);
     FD_FUZZ_CHECK(GetOptionInfo(again) == fitted.options);
 
+    // Each distinct fitted format is shown once: the columns of a file mostly share one.
+    std::vector<std::array<int, 4>> shown;
     for (const DigitColumnFormat& f : snapshot.digits) {
         for (const int keta : {1, 4, DegitLimits::kMaxKeta}) {
             DegitText::Settings s;
@@ -51,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.zeroMode = DegitLimits::fitZeroMode(f.ZeroMode);
             s.shift = DegitLimits::fitShift(f.Shift, keta);
             s.fillZero = DegitLimits::fitFillZero(f.FillZero, keta);
+            const std::array<int, 4> key{s.keta, s.zeroMode, s.shift, s.fillZero};
+            if (std::find(shown.begin(), shown.end(), key) != shown.end())
+                continue;
+            shown.push_back(key);
             for (const QVariant& value : {QVariant(), QVariant(0), QVariant(-1), QVariant(1234567),
                                           QVariant(QStringLiteral("-00"))}) {
                 const QString shown = DegitText::visible(value, s);

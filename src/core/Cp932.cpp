@@ -1,11 +1,14 @@
 #include "core/Cp932.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
 namespace {
 
-constexpr char16_t kDefaultChar = u'\u30FB';
+constexpr char kDefaultCharUtf8[] = "\xE3\x83\xBB";   // U+30FB, the code page's default character
+constexpr size_t kSliceBytes = 64;    // input handed to iconv at a time
 
 // One converter per direction and thread, opened on first use.
 class Converter {
@@ -23,19 +26,33 @@ public:
 
     // Converts in[0..len) as far as possible. Returns the number of input bytes
     // consumed; stops at the first invalid or incomplete sequence.
-    size_t convert(const char* in, size_t len, QByteArray& out)
+    // Out is a QByteArray or a QVarLengthArray<char>.
+    template <typename Out>
+    size_t convert(const char* in, size_t len, Out& out)
     {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in);
         size_t left = len;
         char buf[1024];
         while (left > 0) {
+            // glibc turns all the input it is handed into its internal form before the last step
+            // looks at it, so a long text handed over whole costs its length again at every stop
+            // (a character the code page lacks): quadratic. A slice at a time keeps it linear, and
+            // its output always fits the buffer.
+            const size_t slice = std::min(left, kSliceBytes);
+            size_t sliceLeft = slice;
             char* dst = buf;
             size_t room = sizeof buf;
-            const size_t r = iconv(cd_, &src, &left, &dst, &room);
+            const size_t r = iconv(cd_, &src, &sliceLeft, &dst, &room);
             out.append(buf, static_cast<qsizetype>(dst - buf));
-            if (r == static_cast<size_t>(-1) && errno != E2BIG)
-                break;
+            left -= slice - sliceLeft;
+            if (r != static_cast<size_t>(-1) || errno == E2BIG)
+                continue;
+            // A sequence cut by the end of the slice goes on in the next one.
+            const size_t used = slice - sliceLeft;
+            if (errno == EINVAL && slice < left + used && used > 0)
+                continue;
+            break;
         }
         return len - left;
     }
@@ -106,13 +123,19 @@ QByteArray encode(const QString& text)
 
 QString decode(const QByteArray& bytes)
 {
-    QByteArray utf8;
-    utf8.reserve(bytes.size() * 2);
+    return decode(bytes.constData(), bytes.size());
+}
+
+QString decode(const char* data, qsizetype size)
+{
+    // On the stack for the short texts (a stop name's two-byte pieces) decoded by the thousand.
+    QVarLengthArray<char, 256> utf8;
+    utf8.reserve(size * 2);
     Converter& c = decoder();
     if (!c.valid())
-        return QString::fromLatin1(bytes);
-    const char* p = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
+        return QString::fromLatin1(data, size);
+    const char* p = data;
+    size_t left = static_cast<size_t>(size);
     while (left > 0) {
         const size_t used = c.convert(p, left, utf8);
         p += used;
@@ -121,12 +144,12 @@ QString decode(const QByteArray& bytes)
             // Invalid here: a lead byte swallows its trail byte unless it is the last one.
             const auto* u = reinterpret_cast<const unsigned char*>(p);
             const size_t skip = (left >= 2 && isLeadByte(u[0]) && isTrailByte(u[1])) ? 2 : 1;
-            utf8.append(QString(QChar(kDefaultChar)).toUtf8());
+            utf8.append(kDefaultCharUtf8, sizeof kDefaultCharUtf8 - 1);
             p += skip;
             left -= skip;
         }
     }
-    return QString::fromUtf8(utf8);
+    return QString::fromUtf8(utf8.constData(), utf8.size());
 }
 
 bool canEncode(const QString& text)

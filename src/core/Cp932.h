@@ -13,6 +13,7 @@ QByteArray encode(const QString& text);
 // A byte or byte pair that is not valid code page 932 (a lone lead byte, an
 // undefined pair) becomes U+30FB "・", the code page's default character.
 QString decode(const QByteArray& bytes);
+QString decode(const char* data, qsizetype size);
 
 // True when every character of text has a code page 932 form.
 bool canEncode(const QString& text);

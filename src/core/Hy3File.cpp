@@ -53,6 +53,9 @@ QString readError(const QIODevice& in)
 // The first character (a whole code point) of text that code page 932 cannot hold, or empty.
 QString firstUnencodable(const QString& text)
 {
+    // One conversion for the whole name; only a name that fails is searched a character at a time.
+    if (Cp932::canEncode(text))
+        return {};
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QString ch = text.mid(i, len);

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "core/Cp932.h"
 
@@ -199,23 +200,36 @@ private:
         error = e;
     }
 
-    // Reads up to n bytes (fewer at the end); false on a device failure.
-    bool take(qsizetype n, QByteArray& bytes)
+    // Reads up to n bytes into dst (fewer at the end); false on a device failure.
+    bool readInto(char* dst, qsizetype n, qsizetype& got)
     {
-        bytes.resize(n);
-        qsizetype got = 0;
+        got = 0;
         while (got < n) {
-            const qint64 r = dev_.read(bytes.data() + got, n - got);
+            const qint64 r = dev_.read(dst + got, n - got);
             if (r < 0) {
                 fail(IniFile::Status::IoError, dev_.errorString().isEmpty()
                                                    ? QStringLiteral("設定ファイルを読み込めません")
                                                    : dev_.errorString());
-                bytes.clear();
                 return false;
             }
             if (r == 0)
                 break;
             got += qsizetype(r);
+        }
+        return true;
+    }
+
+    // Reads up to n bytes (fewer at the end); false on a device failure. Room is set aside
+    // only for what the file still holds, not for every byte a length claims.
+    bool take(qsizetype n, QByteArray& bytes)
+    {
+        if (!dev_.isSequential())
+            n = std::min(n, qsizetype(std::max<qint64>(dev_.size() - dev_.pos(), 0)));
+        bytes.resize(n);
+        qsizetype got = 0;
+        if (!readInto(bytes.data(), n, got)) {
+            bytes.clear();
+            return false;
         }
         bytes.resize(got);
         return true;
@@ -226,16 +240,17 @@ private:
     {
         if (stopped())
             return false;
-        QByteArray bytes;
-        if (!take(n, bytes))
+        unsigned char raw[4];
+        qsizetype got = 0;
+        if (!readInto(reinterpret_cast<char*>(raw), n, got))
             return false;
-        if (bytes.size() < n) {
+        if (got < n) {
             status = IniFile::Status::Truncated;
             return false;
         }
         x = 0;
         for (int i = 0; i < n; ++i)
-            x |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+            x |= std::uint32_t(raw[i]) << (8 * i);
         return true;
     }
 

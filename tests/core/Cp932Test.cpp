@@ -38,6 +38,24 @@ TEST(Cp932, UnrepresentableCharactersBecomeOneQuestionMarkEach)
     EXPECT_TRUE(Cp932::canEncode(QStringLiteral("停留所")));
 }
 
+TEST(Cp932, LongTextsConvertWholeWhereverTheirCharactersFall)
+{
+    // Texts far longer than what the converter takes at a time, each shifted by a few bytes so
+    // that two- and three-byte characters fall across every boundary.
+    for (int shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(shift);
+        const QString prefix(shift, u'x');
+        const QString text = prefix + QStringLiteral("駅ｱ€a髙").repeated(700);
+        const QByteArray bytes = QByteArray(shift, 'x') + QByteArray("\x89\x77\xB1?a\xFB\xFC").repeated(700);
+        EXPECT_EQ(Cp932::encode(text), bytes);
+        EXPECT_EQ(Cp932::decode(bytes), prefix + QStringLiteral("駅ｱ?a髙").repeated(700));
+        EXPECT_EQ(Cp932::decode(bytes + "\x82"), Cp932::decode(bytes) + u'\u30FB');   // lone lead byte at the end
+        const QString clean = prefix + QStringLiteral("駅ｱa髙").repeated(700);
+        EXPECT_TRUE(Cp932::canEncode(clean));
+        EXPECT_FALSE(Cp932::canEncode(clean + u'€'));
+    }
+}
+
 TEST(Cp932, InvalidBytesDecodeToTheDefaultCharacter)
 {
     EXPECT_EQ(Cp932::decode(QByteArray("A\x82")), QStringLiteral("A・"));       // lone lead byte

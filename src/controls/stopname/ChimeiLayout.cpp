@@ -1,5 +1,7 @@
 #include "controls/stopname/ChimeiLayout.h"
 
+#include <QHash>
+
 #include "core/Cp932.h"
 
 ChimeiLayout ChimeiLayout::forCells(int cells, std::int16_t mode)
@@ -48,6 +50,7 @@ QStringList ChimeiLayout::piecesOf(const QByteArray& cp932)
     // Encoding the whole name per piece made a long name cost quadratic time.
     QStringList out;
     out.reserve((cp932.size() + 1) / 2);
+    QHash<int, QString> decoded;
     for (qsizetype at = 0; at < cp932.size(); at += 2) {
         const auto b0 = static_cast<unsigned char>(cp932[at]);
         const bool pair = at + 1 < cp932.size();
@@ -57,7 +60,12 @@ QStringList ChimeiLayout::piecesOf(const QByteArray& cp932)
             out.append(QString::fromLatin1(cp932.constData() + at, pair ? 2 : 1));
             continue;
         }
-        out.append(Cp932::decode(cp932.mid(at, 2)));
+        // A long name repeats its characters: each distinct pair goes through the converter once.
+        const int key = pair ? (b0 << 8 | b1) : (1 << 16 | b0);
+        auto known = decoded.constFind(key);
+        if (known == decoded.constEnd())
+            known = decoded.insert(key, Cp932::decode(cp932.constData() + at, pair ? 2 : 1));
+        out.append(*known);
     }
     return out;
 }
