@@ -127,6 +127,7 @@ std::int32_t M_Degit::ShowSetDlg()
 
 void M_Degit::paintEvent(QPaintEvent* e)
 {
+    ensureDrawn();
     QPainter p(this);
     if (zoom_ == 1) {
         p.drawImage(e->rect().topLeft(), surface_, e->rect());
@@ -148,6 +149,7 @@ void M_Degit::setZoom(int zoom)
 
 void M_Degit::paintScaled(QPainter& p, int factor) const
 {
+    ensureDrawn();
     p.drawImage(QRect(QPoint(0, 0), surface_.size() * factor), surface_);
 }
 
@@ -168,9 +170,20 @@ void M_Degit::resizeToCells()
 
 void M_Degit::DrawDegit(const QVariant& value)
 {
+    // The text as the settings give it now: those that do not redraw show only at the next drawing.
+    drawnText_ = DegitText::visible(value, {keta_, zeroMode_, shift_, fillZero_});
+    dirty_ = true;
+    update();
+}
+
+void M_Degit::ensureDrawn() const
+{
+    if (!dirty_)
+        return;
+    dirty_ = false;
     const SegmentStyle style = SegmentFont::styleFor(degitStyle_);
     const QSize cell = DegitLimits::cellSize(degitSize_);
-    const QString text = DegitText::visible(value, {keta_, zeroMode_, shift_, fillZero_});
+    const QString& text = drawnText_;
 
     surface_.fill(toQColor(backColor_));
     {
@@ -186,5 +199,4 @@ void M_Degit::DrawDegit(const QVariant& value)
             x += advance;
         }
     }
-    update();
 }

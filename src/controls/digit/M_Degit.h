@@ -43,7 +43,11 @@ public:
     std::int32_t ShowSetDlg();
 
     // The control's persistent picture, as painted.
-    const QImage& image() const { return surface_; }
+    const QImage& image() const
+    {
+        ensureDrawn();
+        return surface_;
+    }
 
     // Shown `zoom` times its size, each pixel repeated; the picture stays 1x.
     int zoom() const { return zoom_; }
@@ -60,7 +64,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    // Every property change asks for a new picture; it is drawn once, when next
+    // painted or asked for (a start sets each property of every digit in turn).
     void DrawDegit(const QVariant& value);
+    void ensureDrawn() const;
     void resizeToCells();
 
     OleColor baseForeColor_ = 0x969696;
@@ -76,7 +83,9 @@ private:
     OleColor backColor_ = 0x808080;
     int textSpacing_ = 0;
     bool bold_ = true;
-    QImage surface_;
-    SegmentFont font_;
+    mutable QImage surface_;
+    mutable bool dirty_ = false;
+    QString drawnText_;
+    mutable SegmentFont font_;
     int zoom_ = 1;
 };
