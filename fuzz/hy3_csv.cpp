@@ -1,6 +1,7 @@
 // Arbitrary bytes as the CSV form of a fare data file. What parses writes back
 // to CSV and to the binary form and reads again to the same records.
 #include <QBuffer>
+#include <algorithm>
 
 #include "FuzzSupport.h"
 #include "core/Cp932.h"
@@ -17,9 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FD_FUZZ_CHECK(records.size() <= std::size_t(FareTable::kRows));
 
+    // The CSV form of a record is written and read on its own, 152 fields whatever the input
+    // held, so a few bytes a row made 150 times the work: the round trip takes the first records
+    // and the last. The whole table still goes through the binary form below, and every row of
+    // the input through the reader above.
+    constexpr std::size_t kCsvRoundTrip = 8;
+    std::vector<StopRecord> some(records.begin(), records.begin() + std::ptrdiff_t(std::min(records.size(), kCsvRoundTrip - 1)));
+    if (records.size() >= kCsvRoundTrip)
+        some.push_back(records.back());
     std::vector<StopRecord> again;
-    FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(records), again, FareTable::kRows, &error));
-    FD_FUZZ_CHECK(again == records);
+    FD_FUZZ_CHECK(Hy3Csv::read(Hy3Csv::write(some), again, FareTable::kRows, &error));
+    FD_FUZZ_CHECK(again == some);
 
     // Every name parsed is one the code page holds; at most 8192 input bytes keep it short.
     QByteArray bytes;

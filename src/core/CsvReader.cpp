@@ -1,6 +1,7 @@
 #include "core/CsvReader.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 QStringList CsvRow::fields() const
 {
@@ -39,8 +40,7 @@ bool CsvReader::next(CsvRow& row, QString& error)
             }
         } else {
             const qsizetype start = pos_;
-            while (pos_ < end && text_.at(pos_) != u',' && !isRowEnd(text_.at(pos_)))
-                ++pos_;
+            pos_ = std::min(nextAfter(nextComma_, u','), std::min(nextAfter(nextLf_, u'\n'), nextAfter(nextCr_, u'\r')));
             anyChar = anyChar || pos_ > start;
             row.spans_.push_back({false, start, pos_ - start});
         }
@@ -56,6 +56,19 @@ bool CsvReader::next(CsvRow& row, QString& error)
     }
     row.blank = !anyChar;
     return true;
+}
+
+// The first c at or after pos_ (the end of the text when there is none), found with the
+// library's vectorised search and kept in at until pos_ passes it: each kind of character is
+// searched for once over the whole text, however the rows are cut.
+qsizetype CsvReader::nextAfter(qsizetype& at, char16_t c) const
+{
+    if (at < pos_) {
+        at = QStringView(text_).indexOf(QChar(c), pos_);
+        if (at < 0)
+            at = text_.size();
+    }
+    return at;
 }
 
 void CsvReader::skipRowEnd()

@@ -49,8 +49,13 @@ private:
     static bool isRowEnd(QChar c) { return c == u'\n' || c == u'\r'; }
     void skipRowEnd();
     bool readQuoted(CsvRow& row);
+    qsizetype nextAfter(qsizetype& at, char16_t c) const;
 
     const QString& text_;
     qsizetype pos_ = 0;
     int line_ = 1;
+    // Where the next comma and line breaks are, once searched for (-1 before).
+    qsizetype nextComma_ = -1;
+    qsizetype nextLf_ = -1;
+    qsizetype nextCr_ = -1;
 };

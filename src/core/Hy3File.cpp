@@ -115,8 +115,12 @@ bool Hy3File::read(QIODevice& in, Hy3Contents& out, int maxRecords, QString* err
         }
         const int nameLen = qFromLittleEndian<std::uint16_t>(lenBytes);
 
-        QByteArray name(nameLen, Qt::Uninitialized);   // at most 65535 bytes
-        got = readUpTo(in, name.data(), nameLen);
+        // At most 65535 bytes, and no room set aside past the end of a file that claims more.
+        qint64 room = nameLen;
+        if (!in.isSequential())
+            room = std::min<qint64>(room, std::max<qint64>(0, in.size() - in.pos()));
+        QByteArray name(qsizetype(room), Qt::Uninitialized);
+        got = readUpTo(in, name.data(), room);
         if (got < 0)
             break;
         if (out.keepRawNames)
@@ -177,9 +181,12 @@ bool Hy3File::write(QIODevice& out, const std::vector<StopRecord>& records, QStr
         qToLittleEndian<std::uint16_t>(std::uint16_t(name.size()), len);
         bytes.append(len, 2);
         bytes.append(name);
-        appendInt16(bytes, rec.SeiriNum);
-        for (int k = 1; k <= kColumns; ++k)
-            appendInt16(bytes, rec.Data[std::size_t(k)]);
+        // The numbers in one piece, not 151 appends.
+        const qsizetype at = bytes.size();
+        bytes.resize(at + kNumbersBytes);
+        char* numbers = bytes.data() + at;
+        qToLittleEndian<std::int16_t>(rec.SeiriNum, numbers);
+        qToLittleEndian<std::int16_t>(rec.Data.data() + 1, kColumns, numbers + 2);
     }
 
     if (!out.isWritable())
@@ -238,6 +245,8 @@ void appendNumber(QByteArray& line, int value)
     line.append(digits, qsizetype(end - digits));
 }
 
+// An optional sign and decimal digits, with white space around; empty is 0. By hand: a table has
+// 151 numbers a stop, and the library's conversion goes through the locale for each.
 bool parseInt16(QStringView field, std::int16_t& value)
 {
     const QStringView t = field.trimmed();
@@ -245,9 +254,24 @@ bool parseInt16(QStringView field, std::int16_t& value)
         value = 0;
         return true;
     }
-    bool ok = false;
-    const int v = t.toInt(&ok, 10);
-    if (!ok || v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
+    qsizetype i = 0;
+    const bool negative = t[0] == u'-';
+    if (negative || t[0] == u'+')
+        ++i;
+    if (i == t.size())
+        return false;
+    int v = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+        if (v > 32768)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
         return false;
     value = std::int16_t(v);
     return true;
