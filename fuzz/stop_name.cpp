@@ -48,13 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = input.restAsText((sel & 1) != 0);
     const bool bold = (sel & 2) != 0;
 
-    const int bytes = int(Cp932::encode(text).size());
+    const QByteArray cp932 = Cp932::encode(text);
+    const int bytes = int(cp932.size());
     // A fare data file holds names of at most 65,535 bytes.
     if (bytes > 65535)
         return 0;
     const int cells = ChimeiLayout::cellCount(text);
     FD_FUZZ_CHECK(cells == bytes / 2);
-    const QStringList pieces = ChimeiLayout::pieces(text);
+    const QStringList pieces = ChimeiLayout::piecesOf(cp932);   // pieces(text), without encoding again
     FD_FUZZ_CHECK(pieces.size() == (bytes + 1) / 2);
 
     const ChimeiLayout layout = ChimeiLayout::forCells(cells, mode);

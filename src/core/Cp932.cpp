@@ -8,7 +8,10 @@
 namespace {
 
 constexpr char kDefaultCharUtf8[] = "\xE3\x83\xBB";   // U+30FB, the code page's default character
-constexpr size_t kSliceBytes = 64;    // input handed to iconv at a time
+// Input handed to iconv at a time: a few bytes after a start (the text may hold one character
+// the code page lacks after another), twice as many at each call up to a bound.
+constexpr size_t kFirstSliceBytes = 8;
+constexpr size_t kMaxSliceBytes = 256;
 
 // One converter per direction and thread, opened on first use.
 class Converter {
@@ -34,12 +37,14 @@ public:
         char* src = const_cast<char*>(in);
         size_t left = len;
         char buf[1024];
+        size_t sliceBytes = kFirstSliceBytes;
         while (left > 0) {
             // glibc turns all the input it is handed into its internal form before the last step
             // looks at it, so a long text handed over whole costs its length again at every stop
             // (a character the code page lacks): quadratic. A slice at a time keeps it linear, and
             // its output always fits the buffer.
-            const size_t slice = std::min(left, kSliceBytes);
+            const size_t slice = std::min(left, sliceBytes);
+            sliceBytes = std::min(2 * sliceBytes, kMaxSliceBytes);
             size_t sliceLeft = slice;
             char* dst = buf;
             size_t room = sizeof buf;
