@@ -36,15 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FD_FUZZ_CHECK(line.toUtf8().size() <= kLimit);
         kept += line;
     }
-    // Nothing but white space and line ends is lost, and nothing is reordered.
-    const auto visible = [](const QString& s) {
-        QString v;
-        for (const QChar c : s) {
-            if (!c.isSpace())
-                v += c;
+    // Nothing but white space and line ends is lost, and nothing is reordered: the two texts
+    // compared with their white space skipped.
+    const auto sameVisible = [](const QString& a, const QString& b) {
+        qsizetype i = 0, j = 0;
+        for (;;) {
+            while (i < a.size() && a[i].isSpace())
+                ++i;
+            while (j < b.size() && b[j].isSpace())
+                ++j;
+            if (i == a.size() || j == b.size())
+                return i == a.size() && j == b.size();
+            if (a[i] != b[j])
+                return false;
+            ++i;
+            ++j;
         }
-        return v;
     };
-    FD_FUZZ_CHECK(visible(kept) == visible(text));
+    FD_FUZZ_CHECK(sameVisible(kept, text));
     return 0;
 }

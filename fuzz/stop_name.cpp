@@ -28,6 +28,16 @@ GlyphRasterizer& rasterizer()
 // out and scrolled anyway.
 constexpr int kRasterisedPieces = 8;
 
+// The pieces drawn by earlier inputs, with the font mode and weight they were drawn in:
+// drawing is a pure function of the three, so drawing one again finds nothing new, and the
+// fuzzer's inputs repeat pieces all the time. Forgotten when full, to stay bounded.
+QSet<QString>& drawnBefore()
+{
+    static QSet<QString> drawn;
+    return drawn;
+}
+constexpr qsizetype kDrawnRemembered = 1 << 16;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -79,6 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ChimeiTypeface::signedCode(piece);
         const VerticalAdjust adjust = VerticalAdjust::forPiece(piece, fontMode);
         const DotTypeface face = ChimeiTypeface::typefaceFor(fontMode, adjust.text);
+        const QString drawnKey = piece + QChar(char16_t(fontMode)) + QChar(bold ? u'b' : u'r');
+        if (drawnBefore().contains(drawnKey))
+            continue;
+        if (drawnBefore().size() >= kDrawnRemembered)
+            drawnBefore().clear();
+        drawnBefore().insert(drawnKey);
         const std::vector<GlyphBitmap> glyphs = rasterizer().rasterise(adjust.text, face, bold);
         for (const GlyphBitmap& g : glyphs)
             FD_FUZZ_CHECK(g.width >= 0 && g.height >= 0 && g.ink.size() == std::size_t(g.width) * std::size_t(g.height));
