@@ -45,7 +45,7 @@ Simulator::Simulator(Options options) : opt_(std::move(options))
            : opt_.consoleAfterPanelPaint ? AudioEngine::openDefaultLater()
                                          : AudioEngine::openDefault();
     snd_ = std::make_unique<mdlSndAPI>(opt_.modelName, *audio_);
-    panel_ = std::make_unique<Form1>(nullptr, opt_.scrollClock);
+    panel_ = std::make_unique<Form1>(nullptr, opt_.scrollClock, opt_.consoleAfterPanelPaint);
     QObject::connect(panel_.get(), &Form1::Degit_DblClick, panel_.get(), [this](int i) { Degit_DblClick(i); });
     QObject::connect(panel_.get(), &Form1::closeRequested, panel_.get(), [this] { console().close(); });
 
@@ -161,6 +161,9 @@ void Simulator::Form1_Load()
     ModelModule::InitDegit(*panel_);
     // The ticket's fixed date is the day of the start; the options dialog is built when first opened.
     frmOption::setFixedDateToday(*settings_);
+    // Built while the panel's pictures are drawn: it needs none of them.
+    console();
+    panel_->takeArtwork();
     ModelModule::SetDefault(*settings_, *panel_, [this] { SetProp(); });
     frmCtl& c = console();
     panel_->move(0, 0);

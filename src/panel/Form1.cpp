@@ -34,10 +34,9 @@ QFont seiriFont(int pixelSize, bool bold)
 
 } // namespace
 
-Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+Form1::Form1(QWidget* parent, ScrollClock* scrollClock, bool artworkLater)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), artworkJob_(std::make_unique<PanelArtworkJob>())
 {
-    PanelArtworkJob artwork;
     setFixedSize(kWidth, kHeight);
     surface_ = new PanelSurface(this);
     surface_->setObjectName(QStringLiteral("PanelSurface"));
@@ -107,11 +106,21 @@ Form1::Form1(QWidget* parent, ScrollClock* scrollClock)
             [this] { Timer1_Timer(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); });
 
     placeControls();
-    artwork.take(imgRes[0], face_);
+    if (!artworkLater)
+        takeArtwork();
+}
+
+void Form1::takeArtwork()
+{
+    if (!artworkJob_)
+        return;
+    artworkJob_->take(imgRes[0], face_);
+    artworkJob_.reset();
 }
 
 void Form1::setPicture(const QImage& picture)
 {
+    takeArtwork();
     surface_->setPicture(picture);
     const bool builtIn = !picture.isNull()
         && std::any_of(imgRes.begin(), imgRes.end(), [&picture](const QImage& i) { return i == picture; });

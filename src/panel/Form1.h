@@ -3,6 +3,7 @@
 // with the six fare digits, the ticket-number row and the vertical stop-name display.
 #include <QImage>
 #include <QWidget>
+#include <memory>
 #include <array>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "settings/ConsoleSettings.h"
 
 class ChimeiCtl_B;
+class PanelArtworkJob;
 class M_Degit;
 class QPainter;
 class QScreen;
@@ -63,7 +65,9 @@ public:
     static constexpr int kHeight = 240;
     static constexpr int kMaxZoom = 4;
 
-    explicit Form1(QWidget* parent = nullptr, ScrollClock* scrollClock = nullptr);
+    // With artworkLater, the built-in pictures (imgRes[0]) are still being drawn when the
+    // constructor returns: takeArtwork() (or the first setPicture) waits for them.
+    explicit Form1(QWidget* parent = nullptr, ScrollClock* scrollClock = nullptr, bool artworkLater = false);
     ~Form1() override;
 
     std::array<M_Degit*, 7> Degit{};          // 1..6 fare digits; 0 hidden
@@ -78,6 +82,7 @@ public:
     // Over the built-in artwork the ticket numbers cover its station names, and
     // the column right of it continues its border.
     void setPicture(const QImage& picture);
+    void takeArtwork();
 
     PanelPosition GetFormInfo() const;
     void SetFormInfo(const PanelPosition& position);
@@ -149,6 +154,7 @@ private:
 
     PanelSurface* surface_ = nullptr;
     QImage face_;   // the built-in artwork without its station names
+    std::unique_ptr<PanelArtworkJob> artworkJob_;
     std::vector<Placed> placed_;
     int zoom_ = 1;
     bool recording_ = false;

@@ -14,6 +14,7 @@
 #include "TestSimulator.h"
 #include "console/frmCtl.h"
 #include "panel/Form1.h"
+#include "panel/PanelArtwork.h"
 #include "preview/SetPlgin.h"
 #include "settings/SettingsStore.h"
 #include "settings/frmOption.h"
@@ -77,6 +78,9 @@ TEST(StartOrder, ThePanelPaintsFirstThenTheConsoleShowsAtTheBottomRight)
     const QRect frame = sim.console().frameGeometry();
     EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
     EXPECT_EQ(sim.panel().pos(), QPoint(0, 0));
+    // Drawn while the console was built, the built-in picture is on the panel.
+    EXPECT_EQ(sim.panel().Picture(), builtInPanelArtwork());
+    EXPECT_EQ(sim.panel().imgRes[1], sim.panel().imgRes[0]);
 }
 
 // Its style sheets, set when it shows, give the console the look it has when built with them.
