@@ -281,7 +281,10 @@ TEST(Hy3FileWrite, NoRecordsIsACountOfZero)
 
 TEST(Hy3FileWrite, RejectsNamesShiftJisCannotHoldAndWritesNothing)
 {
-    for (const QString& bad : {QStringLiteral("€前"), QStringLiteral("駅😀"), QStringLiteral("Bahnhofstraße")}) {
+    // A question mark of the name's own next to one that a missing character would leave; a lone
+    // surrogate.
+    for (const QString& bad : {QStringLiteral("€前"), QStringLiteral("駅😀"), QStringLiteral("Bahnhofstraße"),
+                               QStringLiteral("?€"), QString(QChar(0xD800)) + u'?'}) {
         SCOPED_TRACE(bad.toStdString());
         bool ok = true;
         QString error;
@@ -353,6 +356,7 @@ TEST(Hy3Csv, ReadsRowsInTheirVariousForms)
          {Expect{QString(), 5, 0, 0, 0}}},
         {"names keep their spaces and half-width kana", " ｼﾃｨﾎｰﾙ前 ,6\n", {Expect{QStringLiteral(" ｼﾃｨﾎｰﾙ前 "), 6, 0, 0, 0}}},
         {"limits of int16", "a,-32768,32767\n", {Expect{QStringLiteral("a"), -32768, 32767, 0, 0}}},
+        {"question marks in a name", "?駅?,1\n", {Expect{QStringLiteral("?駅?"), 1, 0, 0, 0}}},
         {"signs and leading zeros", "a,+5,-0,00032767\n", {Expect{QStringLiteral("a"), 5, 0, 32767, 0}}},
         {"lone CR line breaks, a quote inside an unquoted name", "a\"b\",1\rc,2,3\r",
          {Expect{QStringLiteral("a\"b\""), 1, 0, 0, 0}, Expect{QStringLiteral("c"), 2, 3, 0, 0}}},
@@ -401,6 +405,7 @@ TEST(Hy3Csv, RejectsBadInputNamingTheLine)
     const Case cases[] = {
         {"Shift_JIS text", QByteArray("name,ticket\n\x89\x77\x91\x4F,1\n"), 301, "line 2"},
         {"name Shift_JIS cannot hold", "name,ticket\n駅前,1\n€前,2\n", 301, "line 3"},
+        {"a question mark beside a character Shift_JIS cannot hold", "?€,1\n", 301, "line 1"},
         {"value above int16", "a,1,32768\n", 301, "line 1, d1"},
         {"value below int16", "a,1\nb,1,0,-32769\n", 301, "line 2, d2"},
         {"ticket not a number", "a,x\n", 301, "line 1, ticket"},
