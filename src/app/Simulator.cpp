@@ -122,14 +122,7 @@ frmCtl& Simulator::console()
 
 void Simulator::SetProp()
 {
-    SetPropTarget t;
-    for (int i = 0; i < 6; ++i) {
-        t.lblSeiriNum[std::size_t(i)] = panel_->lblSeiriNum[std::size_t(i + 1)];
-        t.Degit[std::size_t(i)] = panel_->Degit[std::size_t(i + 1)];
-    }
-    t.TimeDegit = panel_->TimeDegit;
-    t.ChimeiCtl = panel_->ChimeiCtl;
-    t.SeirikenNumSet = [this](std::int16_t mode, std::int16_t pad) { ModelModule::SeirikenNumSet(*panel_, mode, pad); };
+    SetPropTarget t = ModelModule::SetPropTargetOf(*panel_);
     t.backlightButtons = [this] {
         frmCtl& c = console();
         return std::array<bool, 3>{c.Option4[0]->isChecked(), c.Option4[1]->isChecked(), c.Option4[2]->isChecked()};
@@ -141,13 +134,14 @@ void Simulator::SetProp()
 std::int32_t Simulator::SetPlgin(const QString& path)
 {
     frmCtl& c = console();
-    if (options_)
-        return ::SetPlgin(path, options_->List1(), options_->txtPlginComment(), c.picSeirikenPrev, c.Combo1);
-    // The dialog is built when first opened; it then shows what was loaded.
     PluginListing listing;
     const std::int32_t loaded = ::SetPlgin(path, &listing, c.picSeirikenPrev, c.Combo1);
-    if (loaded != 0)
-        pendingPluginListing_ = std::move(listing);
+    if (loaded == 0)
+        return 0;
+    if (options_)
+        ShowPluginListing(listing, options_->List1(), options_->txtPlginComment());
+    else
+        pendingPluginListing_ = std::move(listing);   // the dialog shows it when first built
     return loaded;
 }
 

@@ -20,7 +20,6 @@ public:
             if (widget && widget->styleSheet().isEmpty())
                 widget->setStyleSheet(sheet);
     }
-    bool empty() const { return pending_.empty(); }
 
 private:
     std::vector<std::pair<QPointer<QWidget>, QString>> pending_;

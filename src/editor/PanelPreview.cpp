@@ -63,14 +63,7 @@ void PanelPreview::backlight(int index)
 
 void PanelPreview::applySettings()
 {
-    SetPropTarget t;
-    for (int i = 0; i < 6; ++i) {
-        t.lblSeiriNum[std::size_t(i)] = panel_->lblSeiriNum[std::size_t(i + 1)];
-        t.Degit[std::size_t(i)] = panel_->Degit[std::size_t(i + 1)];
-    }
-    t.TimeDegit = panel_->TimeDegit;
-    t.ChimeiCtl = panel_->ChimeiCtl;
-    t.SeirikenNumSet = [this](std::int16_t mode, std::int16_t pad) { ModelModule::SeirikenNumSet(*panel_, mode, pad); };
+    SetPropTarget t = ModelModule::SetPropTargetOf(*panel_);
     t.backlightButtons = [] { return std::array<bool, 3>{true, false, false}; };
     t.Option4_Click = [this](int index) { backlight(index); };
     auto setProp = [this, t] { ::SetProp(*settings_, t); };

@@ -30,6 +30,19 @@ void SetDefault(SettingsStore& settings, Form1& panel, const std::function<void(
         setProp();
 }
 
+SetPropTarget SetPropTargetOf(Form1& panel)
+{
+    SetPropTarget t;
+    for (int i = 0; i < 6; ++i) {
+        t.lblSeiriNum[std::size_t(i)] = panel.lblSeiriNum[std::size_t(i + 1)];
+        t.Degit[std::size_t(i)] = panel.Degit[std::size_t(i + 1)];
+    }
+    t.TimeDegit = panel.TimeDegit;
+    t.ChimeiCtl = panel.ChimeiCtl;
+    t.SeirikenNumSet = [&panel](std::int16_t mode, std::int16_t pad) { SeirikenNumSet(panel, mode, pad); };
+    return t;
+}
+
 void SeirikenNumSet(Form1& panel, std::int16_t numMode, std::int16_t zeroPad)
 {
     const SeirikenCaptions c = SeirikenCaptions::compute(numMode, zeroPad);

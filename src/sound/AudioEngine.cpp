@@ -36,12 +36,8 @@ AudioEngine::~AudioEngine()
 
 std::unique_ptr<AudioEngine> AudioEngine::openDefault(int idleStopMs)
 {
-    auto engine = std::make_unique<AudioEngine>();
-    engine->chosen_ = false;
-    engine->idleStopMs_ = std::max(idleStopMs, 0);
-    // Probing the drivers can take a tenth of a second (SDL's ALSA hot-plug
-    // thread is joined when no card answers): not on the caller's time.
-    engine->thread_ = std::thread([e = engine.get()] { e->runDevice(); });
+    auto engine = openDefaultLater(idleStopMs);
+    engine->start();
     return engine;
 }
 
@@ -59,6 +55,8 @@ void AudioEngine::start()
     if (!startLater_)
         return;
     startLater_ = false;
+    // Probing the drivers can take a tenth of a second (SDL's ALSA hot-plug
+    // thread is joined when no card answers): not on the caller's time.
     thread_ = std::thread([this] { runDevice(); });
 }
 
