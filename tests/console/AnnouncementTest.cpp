@@ -17,23 +17,11 @@
 
 namespace {
 
-class RecordingSpeech : public SpeechEngine {
-public:
-    explicit RecordingSpeech(std::vector<QString>& log) : log_(log) {}
-    void stop() override { log_.push_back(QStringLiteral("stop")); }
-    void speak(const QString& text) override { log_.push_back(text); }
-    bool query() override { return false; }
-    void adjust(QWidget*, const QString&) override {}
-
-private:
-    std::vector<QString>& log_;
-};
-
 class AnnouncementTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sim = startTestSimulator(dir.path(), &timer, [this] { return std::make_unique<RecordingSpeech>(spoken); });
+        sim = startTestSimulator(dir.path(), &timer, [this] { return std::make_unique<SpeechLog>(spoken); });
         sim->settings().Text2[0] = dir.path();
         sim->settings().Text2[1] = dir.path();
 

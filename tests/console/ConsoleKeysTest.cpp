@@ -23,18 +23,6 @@
 
 namespace {
 
-class SpeechLog : public SpeechEngine {
-public:
-    explicit SpeechLog(std::vector<QString>& log) : log_(log) {}
-    void stop() override { log_.push_back(QStringLiteral("stop")); }
-    void speak(const QString& text) override { log_.push_back(text); }
-    bool query() override { return false; }
-    void adjust(QWidget*, const QString&) override {}
-
-private:
-    std::vector<QString>& log_;
-};
-
 class ConsoleKeysTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,14 +30,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         auto audio = std::make_unique<AudioEngine>();
         engine = audio.get();
-        Simulator::Options o;
-        o.settingsFolder = dir.path();
-        o.sequenceTimer = &timer;
-        o.audio = std::move(audio);
-        o.speechFactory = [this] { return std::make_unique<SpeechLog>(spoken); };
-        o.quit = [] {};
-        sim = std::make_unique<Simulator>(std::move(o));
-        sim->Form1_Load();
+        sim = startTestSimulator(dir.path(), &timer, [this] { return std::make_unique<SpeechLog>(spoken); }, {},
+                                 std::move(audio));
         sim->settings().Text2[0] = dir.path();
         sim->settings().Text2[1] = dir.path();
 

@@ -20,18 +20,6 @@
 
 namespace {
 
-class NoSpeechButLog : public SpeechEngine {
-public:
-    explicit NoSpeechButLog(std::vector<QString>& log) : log_(log) {}
-    void stop() override { log_.push_back(QStringLiteral("stop")); }
-    void speak(const QString& text) override { log_.push_back(text); }
-    bool query() override { return false; }
-    void adjust(QWidget*, const QString&) override {}
-
-private:
-    std::vector<QString>& log_;
-};
-
 // A user's click, through the application's event delivery (and so its filters).
 void click(QWidget* w)
 {
@@ -50,14 +38,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         auto audio = std::make_unique<AudioEngine>();
         engine = audio.get();
-        Simulator::Options o;
-        o.settingsFolder = dir.path();
-        o.sequenceTimer = &timer;
-        o.audio = std::move(audio);
-        o.speechFactory = [this] { return std::make_unique<NoSpeechButLog>(spoken); };
-        o.quit = [] {};
-        sim = std::make_unique<Simulator>(std::move(o));
-        sim->Form1_Load();
+        sim = startTestSimulator(dir.path(), &timer, [this] { return std::make_unique<SpeechLog>(spoken); }, {},
+                                 std::move(audio));
 
         SettingsStore& s = sim->settings();
         s.Text2[0] = dir.path();

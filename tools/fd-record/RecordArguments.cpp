@@ -3,19 +3,9 @@
 #include <QCommandLineParser>
 
 #include "console/ConsoleCommand.h"
+#include "platform/ToolArguments.h"
 
-namespace {
-
-std::optional<int> number(const QString& s, int min, int max)
-{
-    bool ok = false;
-    const int v = s.toInt(&ok);
-    if (!ok || v < min || v > max)
-        return std::nullopt;
-    return v;
-}
-
-} // namespace
+using ToolArguments::intInRange;
 
 const char* RecordArguments::helpText()
 {
@@ -122,7 +112,7 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
     if (!MediaEncoder::containerFor(q.output))
         return fail(QStringLiteral("%1: the file name must end in .webm, .mp4, .gif or .png").arg(q.output));
     if (p.isSet(fps)) {
-        const auto n = number(p.value(fps), 1, RecordRequest::kMaxFps);
+        const auto n = intInRange(p.value(fps), 1, RecordRequest::kMaxFps);
         if (!n)
             return fail(QStringLiteral("--fps takes 1 to %1, not '%2'").arg(RecordRequest::kMaxFps).arg(p.value(fps)));
         q.fps = *n;
@@ -133,7 +123,7 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
     }
     q.settingsFile = p.value(settings);
     if (p.isSet(scale)) {
-        const auto n = number(p.value(scale), 1, RecordRequest::kMaxScale);
+        const auto n = intInRange(p.value(scale), 1, RecordRequest::kMaxScale);
         if (!n)
             return fail(QStringLiteral("--scale takes 1 to %1, not '%2'").arg(RecordRequest::kMaxScale).arg(p.value(scale)));
         q.scale = *n;
@@ -167,7 +157,7 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
             return fail(QStringLiteral("--section: %1").arg(*e));
     }
     if (p.isSet(threads)) {
-        const auto n = number(p.value(threads), 1, 64);
+        const auto n = intInRange(p.value(threads), 1, 64);
         if (!n)
             return fail(QStringLiteral("--threads takes 1 to 64, not '%1'").arg(p.value(threads)));
         q.threads = *n;

@@ -2,28 +2,11 @@
 
 #include <QCommandLineParser>
 #include <QDate>
-#include <QRegularExpression>
 
 #include "console/ConsoleCommand.h"
+#include "platform/ToolArguments.h"
 
-namespace {
-
-bool allDigits(const QString& s, int maxLength)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    return !s.isEmpty() && s.size() <= maxLength && digits.match(s).hasMatch();
-}
-
-std::optional<int> number(const QString& s, int min, int max)
-{
-    bool ok = false;
-    const int v = s.toInt(&ok);
-    if (!ok || v < min || v > max)
-        return std::nullopt;
-    return v;
-}
-
-} // namespace
+using ToolArguments::intInRange;
 
 const char* SnapshotRequest::helpText()
 {
@@ -115,15 +98,15 @@ SnapshotRequest::Parsed SnapshotRequest::parse(const QStringList& arguments)
     r.route = p.value(route);
     if (!p.isSet(route))
         return fail(QStringLiteral("a route is needed (--route N)"));
-    if (!allDigits(r.route, 5))
-        return fail(QStringLiteral("--route takes 1 to 5 digits, not '%1'").arg(r.route));
+    if (const auto e = ConsoleCommand::routeError(r.route))
+        return fail(QStringLiteral("--route: %1").arg(*e));
     if (p.isSet(section)) {
         r.section = p.value(section);
-        if (!allDigits(r.section, 3))
-            return fail(QStringLiteral("--section takes 1 to 3 digits, not '%1'").arg(r.section));
+        if (const auto e = ConsoleCommand::sectionError(r.section))
+            return fail(QStringLiteral("--section: %1").arg(*e));
     }
     if (p.isSet(stop)) {
-        r.stop = number(p.value(stop), 1, 301);
+        r.stop = intInRange(p.value(stop), 1, 301);
         if (!r.stop)
             return fail(QStringLiteral("--stop takes a stop number from 1 to 301, not '%1'").arg(p.value(stop)));
     }
@@ -140,7 +123,7 @@ SnapshotRequest::Parsed SnapshotRequest::parse(const QStringList& arguments)
     r.lateNight = p.isSet(lateNight);
     r.settingsFile = p.value(settings);
     if (p.isSet(scrollMs)) {
-        const auto ms = number(p.value(scrollMs), 0, kMaxScrollMs);
+        const auto ms = intInRange(p.value(scrollMs), 0, kMaxScrollMs);
         if (!ms)
             return fail(QStringLiteral("--scroll-ms takes 0 to %1, not '%2'").arg(kMaxScrollMs).arg(p.value(scrollMs)));
         r.scrollMs = *ms;
@@ -152,7 +135,7 @@ SnapshotRequest::Parsed SnapshotRequest::parse(const QStringList& arguments)
             return fail(QStringLiteral("--date takes a date YYYY/MM/DD, not '%1'").arg(r.fixedDate));
     }
     if (p.isSet(scale)) {
-        const auto n = number(p.value(scale), 1, kMaxScale);
+        const auto n = intInRange(p.value(scale), 1, kMaxScale);
         if (!n)
             return fail(QStringLiteral("--scale takes 1 to %1, not '%2'").arg(kMaxScale).arg(p.value(scale)));
         r.scale = *n;
