@@ -46,6 +46,7 @@ Simulator::Simulator(Options options) : opt_(std::move(options))
                                          : AudioEngine::openDefault();
     snd_ = std::make_unique<mdlSndAPI>(opt_.modelName, *audio_);
     panel_ = std::make_unique<Form1>(nullptr, opt_.scrollClock, opt_.consoleAfterPanelPaint);
+    panel_->ChimeiCtl->setDrawnOnScreen(opt_.stopNameOnScreen);
     QObject::connect(panel_.get(), &Form1::Degit_DblClick, panel_.get(), [this](int i) { Degit_DblClick(i); });
     QObject::connect(panel_.get(), &Form1::closeRequested, panel_.get(), [this] { console().close(); });
 

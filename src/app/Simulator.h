@@ -37,6 +37,8 @@ public:
         // The console shows, and the default audio output is chosen, once the panel has
         // painted: the panel is on the screen first.
         bool consoleAfterPanelPaint = false;
+        // The stop name is drawn straight on the screen, where the display allows it.
+        bool stopNameOnScreen = false;
     };
 
     explicit Simulator(Options options);

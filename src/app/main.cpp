@@ -31,6 +31,9 @@ int main(int argc, char* argv[])
     }
 
     FontconfigWarmUp fontconfig;
+    // The stop name's native window (drawn straight on the screen) keeps the
+    // panel's other controls as they are.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     // The executable's base name is the model number.
     const QString model = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -67,6 +70,7 @@ int main(int argc, char* argv[])
     Simulator::Options options;
     options.modelName = model;
     options.consoleAfterPanelPaint = true;
+    options.stopNameOnScreen = true;
     options.settingsFolder = QCoreApplication::applicationDirPath();
     options.settingsFile = commandLine.values().settingsFile;
     if (options.settingsFile.isEmpty()) {

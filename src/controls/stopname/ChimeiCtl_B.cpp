@@ -1,6 +1,5 @@
 #include "controls/stopname/ChimeiCtl_B.h"
 
-#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -10,34 +9,19 @@
 #include <vector>
 
 #include "controls/stopname/ChimeiLayout.h"
+#include "controls/stopname/ChimeiScreen.h"
 #include "controls/stopname/ChimeiScroll.h"
-#include "controls/stopname/ChimeiTypeface.h"
-#include "controls/stopname/GlyphRasterizer.h"
+#include "controls/stopname/ChimeiStrip.h"
 #include "controls/stopname/ScrollClock.h"
-#include "controls/stopname/VerticalAdjust.h"
 #include "core/Cp932.h"
+#include "platform/DirectSurface.h"
 
 namespace {
 
 constexpr QSize kInitialWindow(36, 192);
 constexpr QSize kFlatWindow(35, 185);
 constexpr QSize kRaisedWindow(37, 195);
-// Stop names repeat; the cache only guards against an endless variety.
-constexpr int kMaxCachedPieces = 4096;
-constexpr int kCellHeight = ChimeiCtl_B::kDotPitch * (DotCell::kDots - 1) + 1;
-
-// One DrawDot16 on the strip: where, what, in the colour and typeface of that
-// moment. The glyph is made when the piece first shows, then kept.
-struct DrawnPiece {
-    int x = 0;
-    int y = 0;
-    QString text;
-    QRgb fore = 0;
-    std::int16_t fontMode = 0;
-    bool bold = false;
-    bool made = false;
-    DotCell cell;
-};
+constexpr int kCellHeight = ChimeiStrip::kCellHeight;
 
 } // namespace
 
@@ -51,10 +35,11 @@ struct ChimeiCtl_B::Impl {
     int zoom = 1;
 
     QSize window = kInitialWindow;
-    int stripHeight = ChimeiLayout::kStillStripHeight;
-    std::vector<DrawnPiece> drawn;
-    bool drawnInRowOrder = true;
+    ChimeiStrip strip;
+    // While drawn on the screen, the screen's thread runs the scroll; this copy
+    // is brought up to date when asked for.
     ChimeiScroll scroll{kInitialWindow.height()};
+    std::shared_ptr<ChimeiCells> cells = std::make_shared<ChimeiCells>();
 
     std::unique_ptr<SteadyScrollClock> ownClock;
     ScrollClock* clock = nullptr;
@@ -67,86 +52,35 @@ struct ChimeiCtl_B::Impl {
     int viewTop = 0;
     bool viewValid = false;
 
-    // Made at the first glyph: finding the faces is not part of showing the panel.
-    std::unique_ptr<GlyphRasterizer> rasterizer;
-    QHash<QString, DotCell> cells;
+    // Drawn straight on the screen: asked for, then running once the window exists.
+    bool onScreen = false;
+    std::unique_ptr<ChimeiScreen> screen;
+    bool publishPending = false;
+
+    Impl() { strip.clear(ChimeiLayout::kStillStripHeight); }
 
     void clearStrip(int height)
     {
-        stripHeight = height;
-        drawn.clear();
-        drawnInRowOrder = true;
+        strip.clear(height);
         viewValid = false;
     }
 
-    DotCell cellFor(const QString& piece, std::int16_t mode, bool bold)
+    void syncScroll()
     {
-        const std::int16_t m = ChimeiTypeface::normalisedMode(mode);
-        const QString key = QString::number(m) + (bold ? u'B' : u'R') + piece;
-        const auto it = cells.constFind(key);
-        if (it != cells.constEnd())
-            return *it;
-        const VerticalAdjust adjust = VerticalAdjust::forPiece(piece, mode);
-        const DotTypeface face = ChimeiTypeface::typefaceFor(mode, adjust.text);
-        if (!rasterizer)
-            rasterizer = std::make_unique<GlyphRasterizer>();
-        const DotCell cell = adjust.apply(rasterizer->rasterise(adjust.text, face, bold));
-        if (cells.size() >= kMaxCachedPieces)
-            cells.clear();
-        cells.insert(key, cell);
-        return cell;
-    }
-
-    // Plots the pieces that reach strip rows [from, to) into img, whose row 0
-    // is strip row `origin`. Dots beyond the strip's height are clipped.
-    void plot(QImage& img, int origin, int from, int to)
-    {
-        from = std::max(from, 0);
-        to = std::min(to, stripHeight);
-        if (from >= to || drawn.empty())
-            return;
-        auto first = drawn.begin();
-        if (drawnInRowOrder)
-            first = std::lower_bound(drawn.begin(), drawn.end(), from - kCellHeight + 1,
-                                     [](const DrawnPiece& p, int y) { return p.y < y; });
-        const int w = std::min(img.width(), kStripWidth);
-        for (auto it = first; it != drawn.end(); ++it) {
-            if (it->y >= to) {
-                if (drawnInRowOrder)
-                    break;
-                continue;
-            }
-            if (it->y + kCellHeight <= from)
-                continue;
-            if (!it->made) {
-                it->cell = cellFor(it->text, it->fontMode, it->bold);
-                it->made = true;
-            }
-            const DotCell& cell = it->cell;
-            for (int j = 0; j < DotCell::kDots; ++j) {
-                const qint64 y = qint64(it->y) + kDotPitch * j;
-                if (y < from || y >= to)
-                    continue;
-                auto* line = reinterpret_cast<QRgb*>(img.scanLine(int(y - origin)));
-                for (int i = 0; i < DotCell::kDots; ++i) {
-                    const qint64 x = qint64(it->x) + kDotPitch * i;
-                    if (x >= 0 && x < w && cell.lit(i, j))
-                        line[x] = it->fore;
-                }
-            }
-        }
+        if (screen)
+            scroll = screen->scroll();
     }
 
     // The window as it shows now: background, and the strip rows that fall in it.
     const QImage& windowPicture()
     {
+        syncScroll();
         const int top = scroll.displayTop();
         if (viewValid && viewTop == top && view.size() == window)
             return view;
         if (view.size() != window)
             view = QImage(window, QImage::Format_RGB32);
-        view.fill(toQColor(backColor));
-        plot(view, -top, -top, window.height() - top);
+        strip.drawWindow(view, top, toQColor(backColor).rgb(), *cells);
         viewTop = top;
         viewValid = true;
         return view;
@@ -170,7 +104,86 @@ ChimeiCtl_B::ChimeiCtl_B(QWidget* parent, ScrollClock* clock) : QWidget(parent),
 
 ChimeiCtl_B::~ChimeiCtl_B()
 {
+    // The screen's thread stops before the window it draws on goes.
+    d->screen.reset();
     delete d;
+}
+
+void ChimeiCtl_B::setDrawnOnScreen(bool on)
+{
+    if (!on || d->onScreen || !X11Surface::available())
+        return;
+    d->onScreen = true;
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+bool ChimeiCtl_B::drawnOnScreen() const { return d->screen != nullptr; }
+
+QPaintEngine* ChimeiCtl_B::paintEngine() const
+{
+    // Drawn on the screen, the toolkit paints nothing here.
+    return d->onScreen ? nullptr : QWidget::paintEngine();
+}
+
+void ChimeiCtl_B::startScreen()
+{
+    auto surface = X11Surface::forWidget(*this);
+    if (!surface) {
+        // The window cannot take the pictures as they are: back to painting.
+        d->onScreen = false;
+        setAttribute(Qt::WA_PaintOnScreen, false);
+        update();
+        return;
+    }
+    d->timer->stop();
+    d->screen = std::make_unique<ChimeiScreen>(std::move(surface), *d->clock, d->cells);
+    publish(true);
+    d->screen->start();
+}
+
+void ChimeiCtl_B::stopScreen()
+{
+    if (!d->screen)
+        return;
+    d->syncScroll();
+    d->screen.reset();
+    d->wakeDueMs = -1;
+    d->paintedTop = d->scroll.displayTop();
+    scheduleTick();
+}
+
+bool ChimeiCtl_B::publish(bool withScroll)
+{
+    if (!d->screen)
+        return false;
+    ChimeiScreen::Picture picture{d->strip,
+                                  toQColor(d->backColor).rgb(),
+                                  palette().color(QPalette::Window).rgb(),
+                                  d->window,
+                                  size() / d->zoom,
+                                  d->zoom};
+    if (withScroll)
+        d->screen->publish(std::move(picture), [s = d->scroll](ChimeiScroll& shown) { shown = s; });
+    else
+        d->screen->publish(std::move(picture));
+    return true;
+}
+
+void ChimeiCtl_B::changeScroll(const std::function<void(ChimeiScroll&)>& change)
+{
+    d->syncScroll();
+    change(d->scroll);
+    if (d->screen)
+        d->screen->publish(std::nullopt, change);
+}
+
+void ChimeiCtl_B::pictureChanged()
+{
+    if (!publish(false))
+        update();
 }
 
 OleColor ChimeiCtl_B::BackColor() const { return d->backColor; }
@@ -179,27 +192,38 @@ void ChimeiCtl_B::setBackColor(OleColor c)
 {
     // A new background wipes what was drawn; the console draws the name again.
     d->backColor = c;
-    d->clearStrip(d->stripHeight);
-    update();
+    d->clearStrip(d->strip.height());
+    pictureChanged();
 }
 
 OleColor ChimeiCtl_B::ForeColor() const { return d->foreColor; }
 void ChimeiCtl_B::setForeColor(OleColor c) { d->foreColor = c; }
 
-void ChimeiCtl_B::Refresh() { update(); }
+void ChimeiCtl_B::Refresh()
+{
+    if (d->screen)
+        d->screen->expose();
+    else
+        update();
+}
 
-std::int16_t ChimeiCtl_B::Speed() const { return d->scroll.speed(); }
+std::int16_t ChimeiCtl_B::Speed() const { return scroll().speed(); }
 
 void ChimeiCtl_B::setSpeed(std::int16_t v)
 {
-    d->scroll.setSpeed(v);
+    changeScroll([v](ChimeiScroll& s) { s.setSpeed(v); });
     // The next pixel's time depends on the speed.
     if (d->scroll.state() == ChimeiScroll::State::Moving)
         scheduleTick();
 }
 
-std::int32_t ChimeiCtl_B::ScrollStartWait() const { return d->scroll.startWait(); }
-void ChimeiCtl_B::setScrollStartWait(std::int32_t v) { d->scroll.setStartWait(v); }
+std::int32_t ChimeiCtl_B::ScrollStartWait() const { return scroll().startWait(); }
+
+void ChimeiCtl_B::setScrollStartWait(std::int32_t v)
+{
+    changeScroll([v](ChimeiScroll& s) { s.setStartWait(v); });
+}
+
 std::int16_t ChimeiCtl_B::Mode() const { return d->mode; }
 void ChimeiCtl_B::setMode(std::int16_t v) { d->mode = v; }
 std::int16_t ChimeiCtl_B::Appearance() const { return d->appearance; }
@@ -207,10 +231,11 @@ std::int16_t ChimeiCtl_B::Appearance() const { return d->appearance; }
 void ChimeiCtl_B::setAppearance(std::int16_t v)
 {
     d->appearance = v;
-    d->clearStrip(d->stripHeight);
+    d->clearStrip(d->strip.height());
     d->window = v == 0 ? kFlatWindow : kRaisedWindow;
-    d->scroll.setWindowHeight(d->window.height());
-    update();
+    const int h = d->window.height();
+    changeScroll([h](ChimeiScroll& s) { s.setWindowHeight(h); });
+    pictureChanged();
 }
 
 void ChimeiCtl_B::loadAppearance(std::int16_t v) { d->appearance = v; }
@@ -225,7 +250,7 @@ int ChimeiCtl_B::zoom() const { return d->zoom; }
 void ChimeiCtl_B::setZoom(int zoom)
 {
     d->zoom = std::max(zoom, 1);
-    update();
+    pictureChanged();
 }
 
 void ChimeiCtl_B::DrawDot16(std::int32_t X, std::int32_t Y, const QString& strText)
@@ -233,28 +258,42 @@ void ChimeiCtl_B::DrawDot16(std::int32_t X, std::int32_t Y, const QString& strTe
     if (strText.isEmpty())
         return;
     // Wholly off the strip: nothing of it could ever show.
-    if (qint64(Y) >= d->stripHeight || qint64(Y) + kCellHeight <= 0 || X >= kStripWidth
+    if (qint64(Y) >= d->strip.height() || qint64(Y) + kCellHeight <= 0 || X >= kStripWidth
         || qint64(X) + kDotPitch * DotCell::kDots <= 0)
         return;
-    const DotCell cell = d->cellFor(strText, d->fontMode, d->fontBold);
+    const DotCell cell = d->cells->cellFor(strText, d->fontMode, d->fontBold);
     if (cell.empty())
         return;
-    if (!d->drawn.empty() && Y < d->drawn.back().y)
-        d->drawnInRowOrder = false;
-    d->drawn.push_back({int(X), int(Y), strText, toQColor(d->foreColor).rgb(), d->fontMode, d->fontBold, true, cell});
+    d->strip.add({int(X), int(Y), strText, toQColor(d->foreColor).rgb(), d->fontMode, d->fontBold, true, cell});
     d->viewValid = false;
+    if (d->screen) {
+        // Pieces drawn one after another go to the screen together.
+        if (!d->publishPending) {
+            d->publishPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    d->publishPending = false;
+                    publish(false);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     const int top = d->scroll.displayTop();
     updateStripRows(top + int(Y), top + int(Y) + kCellHeight);
 }
 
 void ChimeiCtl_B::SetChimei(const QString& text)
 {
+    d->syncScroll();
     if (text.isEmpty()) {
-        d->clearStrip(d->stripHeight);
+        d->clearStrip(d->strip.height());
         d->scroll.showBlank();
         d->timer->stop();
         d->paintedTop = 0;
-        update();
+        if (!publish(true))
+            update();
         return;
     }
     // Encoded once: the cell count and every piece come from the same bytes.
@@ -263,18 +302,20 @@ void ChimeiCtl_B::SetChimei(const QString& text)
     d->clearStrip(layout.stripHeight);
     const QStringList pieces = ChimeiLayout::piecesOf(bytes);
     // Pieces go in by row; their glyphs are made when they first show.
-    d->drawn.reserve(std::size_t(pieces.size()));
+    d->strip.reserve(std::size_t(pieces.size()));
     const QRgb fore = toQColor(d->foreColor).rgb();
     for (qsizetype k = 0; k < pieces.size(); ++k) {
         const int y = layout.pieceTop(int(k));
-        if (y >= d->stripHeight)
+        if (y >= d->strip.height())
             continue;
-        d->drawn.push_back({kCellLeft, y, pieces[k], fore, d->fontMode, d->fontBold, false, DotCell()});
+        d->strip.add({kCellLeft, y, pieces[k], fore, d->fontMode, d->fontBold, false, DotCell()});
     }
     if (layout.scrolls)
         d->scroll.startScroll(d->clock->nowMs(), layout.stripHeight);
     else
         d->scroll.showStill();
+    if (publish(true))
+        return;
     scheduleTick();
     d->paintedTop = d->scroll.displayTop();
     update();
@@ -282,6 +323,8 @@ void ChimeiCtl_B::SetChimei(const QString& text)
 
 void ChimeiCtl_B::advanceScroll()
 {
+    if (d->screen)
+        return;
     d->scroll.advance(d->clock->nowMs(), d->wakeDueMs);
     d->wakeDueMs = -1;
     const int top = d->scroll.displayTop();
@@ -290,7 +333,7 @@ void ChimeiCtl_B::advanceScroll()
         const int before = d->paintedTop;
         d->paintedTop = top;
         const int from = std::min(before, top);
-        const int to = std::max(before, top) + d->stripHeight;
+        const int to = std::max(before, top) + d->strip.height();
         updateStripRows(from, to);
     }
     scheduleTick();
@@ -308,30 +351,32 @@ void ChimeiCtl_B::updateStripRows(int top, int bottom)
 
 void ChimeiCtl_B::scheduleTick()
 {
-    if (!d->scroll.running()) {
+    const qint64 now = d->clock->nowMs();
+    const qint64 ms = d->scroll.msUntilNextFrame(now);
+    if (d->screen || ms < 0) {
         d->timer->stop();
         return;
     }
-    // Sleep through a pause in one go; while moving, wake when the next whole
-    // pixel is due, but not more often than the display rate.
-    const qint64 now = d->clock->nowMs();
-    const qint64 wait = d->scroll.paused() ? d->scroll.msUntilPauseEnds(now)
-                                           : std::max<qint64>(d->scroll.msUntilDisplayMoves(now), kFrameIntervalMs);
-    const qint64 ms = std::clamp<qint64>(wait, 1, 60 * 60 * 1000);
     d->wakeDueMs = now + ms;
     d->timer->start(int(ms));
 }
 
 QImage ChimeiCtl_B::stripImage() const
 {
-    QImage img(kStripWidth, d->stripHeight, QImage::Format_RGB32);
+    QImage img(kStripWidth, d->strip.height(), QImage::Format_RGB32);
     img.fill(toQColor(d->backColor));
-    d->plot(img, 0, 0, d->stripHeight);
+    d->strip.plot(img, 0, 0, d->strip.height(), *d->cells);
     return img;
 }
 
-int ChimeiCtl_B::stripHeight() const { return d->stripHeight; }
-const ChimeiScroll& ChimeiCtl_B::scroll() const { return d->scroll; }
+int ChimeiCtl_B::stripHeight() const { return d->strip.height(); }
+
+const ChimeiScroll& ChimeiCtl_B::scroll() const
+{
+    d->syncScroll();
+    return d->scroll;
+}
+
 QSize ChimeiCtl_B::windowSize() const { return d->window; }
 bool ChimeiCtl_B::scrollTimerActive() const { return d->timer->isActive(); }
 
@@ -350,8 +395,31 @@ void ChimeiCtl_B::paintScaled(QPainter& p, int factor) const
     p.restore();
 }
 
+bool ChimeiCtl_B::event(QEvent* event)
+{
+    // A new native window (the control moved to another one): the screen is
+    // made again for it at the next paint.
+    if (event->type() == QEvent::WinIdChange)
+        stopScreen();
+    return QWidget::event(event);
+}
+
+void ChimeiCtl_B::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    publish(false);
+}
+
 void ChimeiCtl_B::paintEvent(QPaintEvent* event)
 {
+    if (d->onScreen) {
+        if (!d->screen)
+            startScreen();
+        if (d->screen) {
+            d->screen->expose();
+            return;
+        }
+    }
     QPainter p(this);
     const int z = d->zoom;
     const QRect dirty = event->rect();

@@ -4,28 +4,29 @@
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
+#include "controls/stopname/ChimeiScroll.h"
+#include "controls/stopname/ChimeiStrip.h"
 #include "core/OleColor.h"
 
-class ChimeiScroll;
 class QPainter;
 class ScrollClock;
 
 // One widget stands for the window, the dot strip and the glyph scratch bitmap.
-// The strip is kept as the pieces drawn on it, not as a picture: a name of
-// 32,767 cells would be a picture a million pixels tall. Painting plots only the
-// pieces the window shows (36 x 192 until Appearance is written at run time).
+// The strip is kept as the pieces drawn on it (ChimeiStrip). Painting plots only
+// the pieces the window shows (36 x 192 until Appearance is written at run time).
 // A new control starts as a loaded one with nothing stored: BackColor &H808080,
 // ForeColor &H00BEFF, Speed 5, ScrollStartWait 1500, Mode 2, Appearance 1,
 // FontMode 0, FontBold False.
 class ChimeiCtl_B : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kStripWidth = 37;
-    static constexpr int kDotPitch = 2;
+    static constexpr int kStripWidth = ChimeiStrip::kWidth;
+    static constexpr int kDotPitch = ChimeiStrip::kDotPitch;
     static constexpr int kCellLeft = 2;
     // Display rate of a moving scroll.
-    static constexpr int kFrameIntervalMs = 16;
+    static constexpr int kFrameIntervalMs = int(ChimeiScroll::kFrameIntervalMs);
 
     // clock: time source of the scroll; nullptr uses the real monotonic clock.
     explicit ChimeiCtl_B(QWidget* parent = nullptr, ScrollClock* clock = nullptr);
@@ -63,6 +64,15 @@ public:
     // Paints the control at `factor` times its own size onto p at the origin.
     void paintScaled(QPainter& p, int factor) const;
 
+    // The window is drawn straight on the screen, from a thread of its own, when
+    // the display allows it (X11): a scroll's frames then cost little. Set before
+    // the control is shown. Painting into other devices (grab, paintScaled) is
+    // unchanged.
+    void setDrawnOnScreen(bool on);
+    // Drawn on the screen now.
+    bool drawnOnScreen() const;
+    QPaintEngine* paintEngine() const override;
+
     // Inspection, for tests and tools. stripImage() draws the whole strip: meant
     // for names of a few cells.
     QImage stripImage() const;
@@ -75,11 +85,21 @@ public:
     void advanceScroll();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void scheduleTick();
     void updateStripRows(int top, int bottom);
+    void startScreen();
+    void stopScreen();
+    // Hands the screen what the window shows (and the scroll); false when not
+    // drawn on the screen.
+    bool publish(bool withScroll);
+    void pictureChanged();
+    // Changes the scroll here and, drawn on the screen, where it runs.
+    void changeScroll(const std::function<void(ChimeiScroll&)>& change);
 
     struct Impl;
     Impl* d;

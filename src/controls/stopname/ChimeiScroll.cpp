@@ -125,3 +125,11 @@ int ChimeiScroll::displayTop() const
 {
     return int(std::floor(top_ + 0.5f));
 }
+
+qint64 ChimeiScroll::msUntilNextFrame(qint64 nowMs) const
+{
+    if (!running())
+        return -1;
+    const qint64 wait = paused() ? msUntilPauseEnds(nowMs) : std::max(msUntilDisplayMoves(nowMs), kFrameIntervalMs);
+    return std::clamp<qint64>(wait, 1, 60 * 60 * 1000);
+}

@@ -39,6 +39,12 @@ public:
     // at most kMaxQuietMs when the strip does not move at all (Speed 0).
     qint64 msUntilDisplayMoves(qint64 nowMs) const;
     static constexpr qint64 kMaxQuietMs = 10000;
+    // The display rate of a moving scroll: at most one frame in this many ms.
+    static constexpr qint64 kFrameIntervalMs = 16;
+    // When the caller should next run the scroll: through a pause in one go;
+    // while moving, when the next whole pixel is due, but not more often than
+    // the display rate. -1 when not running.
+    qint64 msUntilNextFrame(qint64 nowMs) const;
 
     float top() const { return top_; }
     // The whole pixel row the strip's top is drawn at.
