@@ -84,6 +84,11 @@ fare=$("$xpixel" $((P_X + 318)) $((P_Y + 40)) 57 29 248 210 114)
 [ "$fare" -gt 10 ] && [ "$fare" -lt "$lamp" ] || fail "fare digit 4 shows $fare lit pixels for -1 (lamp $lamp)"
 last=$("$xpixel" $((P_X + 444)) $((P_Y + 40)) 57 29 248 210 114)
 [ "$last" = 0 ] || fail "fare digit 6 shows $last lit pixels for a fare of 0"
+# The stop name (市民体育館前, standing still) fills its window: lit dots on grey, nothing else.
+dots=$("$xpixel" $((P_X + 40)) $((P_Y + 23)) 35 192 255 255 0)
+grey=$("$xpixel" $((P_X + 40)) $((P_Y + 23)) 35 192 128 128 128)
+[ "$dots" -gt 100 ] && [ $((dots + grey)) = $((35 * 192)) ] ||
+  fail "the stop-name window shows $dots lit and $grey grey pixels of $((35 * 192))"
 # Keys on the console: → twice steps to stop 6, where ticket 5's fare (160) lights digit 5;
 # PageUp goes back to stop 5, where it is 0 again.
 digit5() { "$xpixel" $((P_X + 381)) $((P_Y + 40)) 57 29 248 210 114; }

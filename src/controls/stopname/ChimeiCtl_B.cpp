@@ -138,11 +138,20 @@ void ChimeiCtl_B::startScreen()
         update();
         return;
     }
+    drawOn(std::move(surface));
+}
+
+void ChimeiCtl_B::drawOn(std::unique_ptr<DirectSurface> surface, bool ownThread)
+{
+    stopScreen();
     d->timer->stop();
     d->screen = std::make_unique<ChimeiScreen>(std::move(surface), *d->clock, d->cells);
     publish(true);
-    d->screen->start();
+    if (ownThread)
+        d->screen->start();
 }
+
+ChimeiScreen* ChimeiCtl_B::screen() const { return d->screen.get(); }
 
 void ChimeiCtl_B::stopScreen()
 {

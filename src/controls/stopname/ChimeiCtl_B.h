@@ -5,11 +5,14 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "controls/stopname/ChimeiScroll.h"
 #include "controls/stopname/ChimeiStrip.h"
 #include "core/OleColor.h"
 
+class ChimeiScreen;
+class DirectSurface;
 class QPainter;
 class ScrollClock;
 
@@ -71,6 +74,11 @@ public:
     void setDrawnOnScreen(bool on);
     // Drawn on the screen now.
     bool drawnOnScreen() const;
+    // From now on the window's pictures go to surface, from a thread of the
+    // screen's own, or, with ownThread false, when the caller runs
+    // screen()->frame() (tests). Painting into a device stays as it is.
+    void drawOn(std::unique_ptr<DirectSurface> surface, bool ownThread = true);
+    ChimeiScreen* screen() const;
     QPaintEngine* paintEngine() const override;
 
     // Inspection, for tests and tools. stripImage() draws the whole strip: meant
