@@ -122,4 +122,14 @@ size=$(stat -c %s "$run/FD-630.in4")
 # ALSA's own error lines (no sound card here) stay out of the output; the engine's one line stays.
 grep -q '^ALSA lib' "$run/log" && fail "ALSA printed its errors: $(grep -c '^ALSA lib' "$run/log") lines"
 grep -q '^audio: ' "$run/log" || fail "no line saying which audio output is used"
+# The passenger screen: the panel at twice its size, centred on the 1280 x 1024 screen.
+# The stop name's own window moves with the panel's face.
+(cd "$run" && exec ./FD-630 --fullscreen >"$run/log" 2>&1) & apid=$!
+find_window "トルマリオ - 型番:FD-630" >/dev/null || { cat "$run/log"; fail "no panel on the passenger screen"; }
+sleep 1.5
+f=2 px=$(((1280 - 523 * 2) / 2)) py=$(((1024 - 240 * 2) / 2))
+grey=$("$xpixel" $((px + 40 * f)) $((py + 23 * f)) $((35 * f)) $((192 * f)) 128 128 128)
+dots=$("$xpixel" $((px + 40 * f)) $((py + 23 * f)) $((35 * f)) $((192 * f)) 255 255 0)
+[ "$grey" -gt 0 ] && [ $((grey + dots)) = $((35 * f * 192 * f)) ] ||
+  fail "on the passenger screen the stop-name window shows $dots lit and $grey grey pixels of $((35 * f * 192 * f))"
 echo "e2e smoke: ok"

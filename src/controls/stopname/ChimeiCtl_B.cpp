@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -118,6 +119,21 @@ void ChimeiCtl_B::setDrawnOnScreen(bool on)
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
+    for (QWidget* p = parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        p->installEventFilter(this);
+}
+
+bool ChimeiCtl_B::eventFilter(QObject* watched, QEvent* event)
+{
+    // The toolkit does not move a native window with the plain widgets around it
+    // (the passenger screen moves the panel's face): it is placed again here.
+    if (event->type() == QEvent::Move && d->onScreen) {
+        QWidget* native = nativeParentWidget();
+        QWindow* own = windowHandle();
+        if (native && own)
+            own->setPosition(mapTo(native, QPoint(0, 0)));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ChimeiCtl_B::drawnOnScreen() const { return d->screen != nullptr; }
