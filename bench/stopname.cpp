@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include "controls/stopname/ChimeiCtl_B.h"
+#include "controls/stopname/ChimeiScreen.h"
+#include "platform/DirectSurface.h"
 #include "controls/stopname/ChimeiLayout.h"
 #include "controls/stopname/ChimeiScroll.h"
 #include "controls/stopname/ChimeiTypeface.h"
@@ -126,6 +128,45 @@ void BM_ScrollTenSecondsAt60Hz(benchmark::State& state)
     state.counters["core_percent"] = 100.0 * usPerTick / (1e6 / 60.0);
 }
 BENCHMARK(BM_ScrollTenSecondsAt60Hz)->Unit(benchmark::kMillisecond);
+
+// The same scroll drawn on the screen (the simulator on X11): the frames the
+// screen's thread runs, at 4x zoom, into a surface that only takes the rows.
+void BM_ScreenScrollTenSecondsAt4x(benchmark::State& state)
+{
+    struct RowSink final : DirectSurface {
+        qint64 rows = 0;
+        void resize(QSize) override {}
+        void put(const QImage& image, QPoint) override { rows += image.height(); }
+        void scrollUp(int, int) override {}
+        void present() override {}
+    };
+    FakeClock clock;
+    ChimeiCtl_B ctl(nullptr, &clock);
+    ctl.resize(35 * 4, 192 * 4);
+    ctl.setZoom(4);
+    ctl.setScrollStartWait(0);
+    auto sink = std::make_unique<RowSink>();
+    RowSink* rows = sink.get();
+    ctl.drawOn(std::move(sink), false);
+    qint64 busyNs = 0;
+    qint64 frames = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        ctl.SetChimei(QStringLiteral("市立総合病院前停留所"));
+        const qint64 end = clock.now + 10000;
+        timer.start();
+        while (clock.now < end) {
+            clock.now += std::max<qint64>(ctl.screen()->frame(clock.now), 1);
+            ++frames;
+        }
+        busyNs += timer.nsecsElapsed();
+    }
+    const double usPerFrame = double(busyNs) / 1000.0 / double(frames);
+    state.counters["us_per_frame"] = usPerFrame;
+    state.counters["frames_per_s"] = double(frames) / double(state.iterations()) / 10.0;
+    state.counters["rows_per_frame"] = double(rows->rows) / double(frames);
+}
+BENCHMARK(BM_ScreenScrollTenSecondsAt4x)->Unit(benchmark::kMillisecond);
 
 // The largest name a fare data file holds: 65,535 bytes (32,767 kanji and one
 // half-width letter), the mix of distinct characters a hostile file would use.
