@@ -75,8 +75,9 @@ public:
     // Drawn on the screen now.
     bool drawnOnScreen() const;
     // From now on the window's pictures go to surface, from a thread of the
-    // screen's own, or, with ownThread false, when the caller runs
-    // screen()->frame() (tests). Painting into a device stays as it is.
+    // screen's own (which reads the scroll clock), or, with ownThread false, when
+    // the caller runs screen()->frame() (tests). Painting into a device stays as
+    // it is.
     void drawOn(std::unique_ptr<DirectSurface> surface, bool ownThread = true);
     ChimeiScreen* screen() const;
     QPaintEngine* paintEngine() const override;

@@ -175,11 +175,12 @@ void ChimeiScreen::putRows(int from, int to, int top)
     const int shownRows = std::min(to, window.height()) - from;
     const int shownColumns = std::min(control.width(), window.width());
     if (shownRows > 0 && shownColumns > 0) {
-        QImage rowsOfWindow(window.width(), shownRows, QImage::Format_RGB32);
-        rowsOfWindow.fill(picture_.back);
-        picture_.strip.plot(rowsOfWindow, from - top, from - top, from + shownRows - top, *cells_);
+        if (windowRows_.size() != QSize(window.width(), shownRows))
+            windowRows_ = QImage(window.width(), shownRows, QImage::Format_RGB32);
+        windowRows_.fill(picture_.back);
+        picture_.strip.plot(windowRows_, from - top, from - top, from + shownRows - top, *cells_);
         for (int y = 0; y < shownRows; ++y)
-            std::memcpy(band_.scanLine(y), rowsOfWindow.constScanLine(y), std::size_t(shownColumns) * sizeof(QRgb));
+            std::memcpy(band_.scanLine(y), windowRows_.constScanLine(y), std::size_t(shownColumns) * sizeof(QRgb));
     }
     if (picture_.zoom == 1) {
         surface_->put(band_, QPoint(0, from));

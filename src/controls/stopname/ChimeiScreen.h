@@ -74,6 +74,7 @@ private:
     bool drawable_ = false;
     QSize surfaceSize_;
     int paintedTop_ = 0;
-    QImage band_;
-    QImage scaled_;
+    QImage windowRows_; // new rows of the window
+    QImage band_;       // the same across the control, with its face
+    QImage scaled_;     // the band at the zoom
 };
