@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -127,6 +129,27 @@ private:
     std::size_t maxRequestBytes_ = 0;
 };
 
+// Qt gives every native window the names of a top-level. A child window needs
+// none: without them, tools that look for the program's windows by name, class
+// or process find the panel and the console only, as before.
+void dropWindowManagerNames(xcb_connection_t* c, xcb_window_t window)
+{
+    static constexpr const char* kNames[] = {"_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID",
+                                             "WM_CLIENT_MACHINE"};
+    xcb_intern_atom_cookie_t cookies[std::size(kNames)];
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        cookies[i] = xcb_intern_atom(c, 1, std::uint16_t(std::strlen(kNames[i])), kNames[i]);
+    for (xcb_atom_t atom : {xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_ICON_NAME),
+                            xcb_atom_t(XCB_ATOM_WM_CLASS)})
+        xcb_delete_property(c, window, atom);
+    for (auto cookie : cookies) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            xcb_delete_property(c, window, reply->atom);
+        std::free(reply);
+    }
+}
+
 } // namespace
 
 namespace X11Surface {
@@ -172,6 +195,7 @@ std::unique_ptr<DirectSurface> forWidget(QWidget& widget)
     std::free(attributes);
     if (!ok)
         return nullptr;
+    dropWindowManagerNames(c, window);
     return std::make_unique<XcbSurface>(c, window, depth);
 }
 

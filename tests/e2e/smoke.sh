@@ -34,6 +34,12 @@ find_window() {
 panel=$(find_window "トルマリオ - 型番:FD-630") || { cat "$run/log"; fail "no panel window"; }
 console=$(find_window "集中操作盤") || fail "no console window"
 sleep 1
+# The program's windows, by class and by process: the panel and the console only (the
+# stop name's own window inside the panel is no top-level and carries no such names).
+for by in "--class FD-630" "--pid $apid"; do
+  found=$(xdotool search --onlyvisible $by 2>/dev/null | sort | tr '\n' ' ')
+  [ "$found" = "$(printf '%s\n' "$panel" "$console" | sort | tr '\n' ' ')" ] || fail "search $by finds $found"
+done
 
 geometry() { xdotool getwindowgeometry --shell "$1"; }
 eval "$(geometry "$panel" | sed 's/^/P_/')"
