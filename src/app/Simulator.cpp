@@ -46,7 +46,8 @@ Simulator::Simulator(Options options) : opt_(std::move(options))
                                          : AudioEngine::openDefault();
     snd_ = std::make_unique<mdlSndAPI>(opt_.modelName, *audio_);
     panel_ = std::make_unique<Form1>(nullptr, opt_.scrollClock, opt_.consoleAfterPanelPaint);
-    panel_->ChimeiCtl->setDrawnOnScreen(opt_.stopNameOnScreen);
+    if (opt_.stopNameOnScreen)
+        panel_->ChimeiCtl->drawOnScreenWhereSupported();
     QObject::connect(panel_.get(), &Form1::Degit_DblClick, panel_.get(), [this](int i) { Degit_DblClick(i); });
     QObject::connect(panel_.get(), &Form1::closeRequested, panel_.get(), [this] { console().close(); });
 

@@ -131,24 +131,45 @@ private:
 
 // Qt gives every native window the names of a top-level. A child window needs
 // none: without them, tools that look for the program's windows by name, class
-// or process find the panel and the console only, as before.
-void dropWindowManagerNames(xcb_connection_t* c, xcb_window_t window)
-{
+// or process find the panel and the console only, as before. The atoms are
+// asked for at once, to share the round trip of the window's other queries.
+class WindowManagerNames {
+public:
+    explicit WindowManagerNames(xcb_connection_t* c) : c_(c)
+    {
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            cookies_[i] = xcb_intern_atom(c_, 1, std::uint16_t(std::strlen(kNames[i])), kNames[i]);
+    }
+    WindowManagerNames(const WindowManagerNames&) = delete;
+    WindowManagerNames& operator=(const WindowManagerNames&) = delete;
+    ~WindowManagerNames()
+    {
+        if (!answered_)
+            for (auto cookie : cookies_)
+                xcb_discard_reply(c_, cookie.sequence);
+    }
+
+    void dropFrom(xcb_window_t window)
+    {
+        answered_ = true;
+        for (xcb_atom_t atom : {xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_ICON_NAME),
+                                xcb_atom_t(XCB_ATOM_WM_CLASS)})
+            xcb_delete_property(c_, window, atom);
+        for (auto cookie : cookies_) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c_, cookie, nullptr);
+            if (reply && reply->atom != XCB_ATOM_NONE)
+                xcb_delete_property(c_, window, reply->atom);
+            std::free(reply);
+        }
+    }
+
+private:
     static constexpr const char* kNames[] = {"_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID",
                                              "WM_CLIENT_MACHINE"};
-    xcb_intern_atom_cookie_t cookies[std::size(kNames)];
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
-        cookies[i] = xcb_intern_atom(c, 1, std::uint16_t(std::strlen(kNames[i])), kNames[i]);
-    for (xcb_atom_t atom : {xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_ICON_NAME),
-                            xcb_atom_t(XCB_ATOM_WM_CLASS)})
-        xcb_delete_property(c, window, atom);
-    for (auto cookie : cookies) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        if (reply && reply->atom != XCB_ATOM_NONE)
-            xcb_delete_property(c, window, reply->atom);
-        std::free(reply);
-    }
-}
+    xcb_connection_t* c_;
+    xcb_intern_atom_cookie_t cookies_[std::size(kNames)];
+    bool answered_ = false;
+};
 
 } // namespace
 
@@ -179,10 +200,13 @@ std::unique_ptr<DirectSurface> forWidget(QWidget& widget)
     const auto window = xcb_window_t(widget.winId());
     if (!window)
         return nullptr;
-    // The window's own depth and visual: once, when the surface is made.
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    // The window's own depth and visual, once, when the surface is made; all the
+    // questions go out before the first answer is waited for.
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+    const xcb_get_window_attributes_cookie_t attributesAsked = xcb_get_window_attributes(c, window);
+    WindowManagerNames names(c);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, attributesAsked, nullptr);
     bool ok = geometry && attributes && usableDepth(xcb_get_setup(c), geometry->depth);
     if (ok) {
         ok = false;
@@ -195,7 +219,7 @@ std::unique_ptr<DirectSurface> forWidget(QWidget& widget)
     std::free(attributes);
     if (!ok)
         return nullptr;
-    dropWindowManagerNames(c, window);
+    names.dropFrom(window);
     return std::make_unique<XcbSurface>(c, window, depth);
 }
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "controls/stopname/ChimeiLayout.h"
 #include "controls/stopname/ChimeiScreen.h"
@@ -110,9 +109,9 @@ ChimeiCtl_B::~ChimeiCtl_B()
     delete d;
 }
 
-void ChimeiCtl_B::setDrawnOnScreen(bool on)
+void ChimeiCtl_B::drawOnScreenWhereSupported()
 {
-    if (!on || d->onScreen || !X11Surface::available())
+    if (d->onScreen || !X11Surface::available())
         return;
     d->onScreen = true;
     setAttribute(Qt::WA_NativeWindow);
@@ -135,8 +134,6 @@ bool ChimeiCtl_B::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
-
-bool ChimeiCtl_B::drawnOnScreen() const { return d->screen != nullptr; }
 
 QPaintEngine* ChimeiCtl_B::paintEngine() const
 {

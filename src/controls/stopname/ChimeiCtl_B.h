@@ -67,13 +67,11 @@ public:
     // Paints the control at `factor` times its own size onto p at the origin.
     void paintScaled(QPainter& p, int factor) const;
 
-    // The window is drawn straight on the screen, from a thread of its own, when
-    // the display allows it (X11): a scroll's frames then cost little. Set before
-    // the control is shown. Painting into other devices (grab, paintScaled) is
-    // unchanged.
-    void setDrawnOnScreen(bool on);
-    // Drawn on the screen now.
-    bool drawnOnScreen() const;
+    // From now on the window is drawn straight on the screen, from a thread of
+    // its own, when the display allows it (X11): a scroll's frames then cost
+    // little. Call before the control is shown. Painting into other devices
+    // (grab, paintScaled) is unchanged.
+    void drawOnScreenWhereSupported();
     // From now on the window's pictures go to surface, from a thread of the
     // screen's own (which reads the scroll clock), or, with ownThread false, when
     // the caller runs screen()->frame() (tests). Painting into a device stays as

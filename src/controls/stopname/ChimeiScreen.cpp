@@ -111,7 +111,6 @@ qint64 ChimeiScreen::frame(qint64 nowMs)
         if (pending_) {
             picture_ = std::move(*pending_);
             pending_.reset();
-            drawable_ = true;
             full = true;
         }
         exposed = exposed_;
@@ -125,8 +124,7 @@ qint64 ChimeiScreen::frame(qint64 nowMs)
         if (next >= 0)
             wakeDueMs_ = nowMs + next;
     }
-    if (drawable_)
-        draw(top, full, exposed);
+    draw(top, full, exposed);
     return next;
 }
 

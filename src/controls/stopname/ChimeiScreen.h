@@ -70,8 +70,7 @@ private:
     std::thread thread_;
 
     // The drawing thread's own.
-    Picture picture_;
-    bool drawable_ = false;
+    Picture picture_; // empty until the first picture comes: nothing to draw
     QSize surfaceSize_;
     int paintedTop_ = 0;
     QImage windowRows_; // new rows of the window

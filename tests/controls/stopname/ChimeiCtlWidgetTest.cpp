@@ -6,22 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "controls/stopname/ChimeiScroll.h"
-#include "controls/stopname/ScrollClock.h"
+#include "ManualScrollClock.h"
 
 namespace {
-
-class FakeClock final : public ScrollClock {
-public:
-    qint64 now = 50000;
-    qint64 nowMs() const override { return now; }
-};
 
 constexpr OleColor kBack = 0x404040;
 constexpr OleColor kFore = 0x80C0FF;
 
 // The control as the panel places it.
 struct PanelDisplay {
-    FakeClock clock;
+    ManualScrollClock clock;
     ChimeiCtl_B ctl{nullptr, &clock};
 
     PanelDisplay()

@@ -9,16 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "controls/stopname/ChimeiCtl_B.h"
-#include "controls/stopname/ScrollClock.h"
 #include "platform/DirectSurface.h"
+#include "ManualScrollClock.h"
 
 namespace {
-
-class FakeClock final : public ScrollClock {
-public:
-    qint64 now = 50000;
-    qint64 nowMs() const override { return now; }
-};
 
 // The server's buffer and what the window shows, as images.
 struct SurfaceLog {
@@ -80,7 +74,7 @@ class ChimeiScreenFrames : public testing::TestWithParam<Case> {};
 TEST_P(ChimeiScreenFrames, EveryFrameShowsWhatTheControlPaints)
 {
     const Case c = GetParam();
-    FakeClock clock;
+    ManualScrollClock clock;
     ChimeiCtl_B ctl(nullptr, &clock);
     ctl.setGeometry(0, 0, 35 * c.zoom, 192 * c.zoom);
     ctl.show();
@@ -130,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(ZoomAndWindow, ChimeiScreenFrames,
 
 TEST(ChimeiScreen, ChangesReachTheScreenAsTheControlPaintsThem)
 {
-    FakeClock clock;
+    ManualScrollClock clock;
     ChimeiCtl_B ctl(nullptr, &clock);
     ctl.setGeometry(0, 0, 35, 192);
     SurfaceLog log;
