@@ -89,18 +89,26 @@ void BM_DecodeMp3Chime(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeMp3Chime)->Unit(benchmark::kMillisecond);
 
+// Open JTalk with its settings, run and cache folders in dir; nullptr, and the
+// benchmark skipped, when it is not installed.
+std::unique_ptr<OpenJTalkEngine> openJTalk(benchmark::State& state, AudioEngine& engine, const QTemporaryDir& dir)
+{
+    auto speech = OpenJTalkEngine::create(engine, dir.path(), QStringLiteral("FD-630"),
+                                          {dir.filePath(QStringLiteral("run")), dir.filePath(QStringLiteral("cache"))});
+    if (!speech)
+        state.SkipWithError("open_jtalk, its dictionary or a voice is not installed");
+    return speech;
+}
+
 // Text handed to Open JTalk until its first sample is on the speech voice, nothing cached:
 // only the first sentence is waited for.
 void BM_OpenJTalkTextToFirstSample(benchmark::State& state)
 {
     QTemporaryDir dir;
     AudioEngine engine;
-    auto speech = OpenJTalkEngine::create(engine, dir.path(), QStringLiteral("FD-630"),
-                                          {dir.filePath(QStringLiteral("run")), dir.filePath(QStringLiteral("cache"))});
-    if (!speech) {
-        state.SkipWithError("open_jtalk, its dictionary or a voice is not installed");
+    auto speech = openJTalk(state, engine, dir);
+    if (!speech)
         return;
-    }
     int round = 0;
     for (auto _ : state) {
         // About three seconds of speech, new each time so that nothing comes from the cache.
@@ -133,12 +141,9 @@ void BM_PreparedAnnouncementToFirstSample(benchmark::State& state)
 {
     QTemporaryDir dir;
     AudioEngine engine;
-    auto speech = OpenJTalkEngine::create(engine, dir.path(), QStringLiteral("FD-630"),
-                                          {dir.filePath(QStringLiteral("run")), dir.filePath(QStringLiteral("cache"))});
-    if (!speech) {
-        state.SkipWithError("open_jtalk, its dictionary or a voice is not installed");
+    auto speech = openJTalk(state, engine, dir);
+    if (!speech)
         return;
-    }
     const QStringList route{
         QStringLiteral("ご乗車ありがとうございます。このバスは、中央病院、県庁前を経由する、車庫前行きです。"
                        "整理券をお取りください。"),

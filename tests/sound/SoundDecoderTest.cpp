@@ -34,6 +34,21 @@ QString samplePath(const char* name)
     return QStringLiteral(FD_SOURCE_DIR "/samples/sounds/") + QString::fromUtf8(name);
 }
 
+// A two-channel WAV of interleaved frames at the engine's rate, in sndfile's format.
+bool writeStereoWav(const QString& file, int format, const std::vector<float>& frames)
+{
+    SF_INFO info{};
+    info.samplerate = AudioEngine::kSampleRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* sf = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
+    if (!sf)
+        return false;
+    const sf_count_t n = sf_count_t(frames.size() / 2);
+    const bool written = sf_writef_float(sf, frames.data(), n) == n;
+    return sf_close(sf) == 0 && written;
+}
+
 class SoundDecoderTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -67,19 +82,12 @@ TEST_F(SoundDecoderTest, WavAtAnotherRateIsResampledToTheSameDuration)
 TEST_F(SoundDecoderTest, StereoWavKeepsItsSides)
 {
     const QString file = path(QStringLiteral("stereo.wav"));
-    SF_INFO info{};
-    info.samplerate = AudioEngine::kSampleRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* sf = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
-    ASSERT_TRUE(sf);
     std::vector<float> lr;
     for (int i = 0; i < 1000; ++i) {
         lr.push_back(0.5f);
         lr.push_back(-0.25f);
     }
-    sf_writef_float(sf, lr.data(), 1000);
-    sf_close(sf);
+    ASSERT_TRUE(writeStereoWav(file, SF_FORMAT_PCM_16, lr));
     const PcmPtr pcm = SoundDecoder::decodeSndfile(file);
     ASSERT_TRUE(pcm);
     EXPECT_NEAR(pcm->samples[10], 0.5f, 1e-3f);
@@ -300,15 +308,7 @@ TEST_F(SoundDecoderTest, NonFiniteSamplesOfAFloatFileAreSilence)
 {
     // NaN passed the limiter untouched and reached the device.
     const QString file = path(QStringLiteral("nan.wav"));
-    SF_INFO info{};
-    info.samplerate = AudioEngine::kSampleRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* sf = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
-    ASSERT_TRUE(sf);
-    const float frames[] = {0.5f, std::nanf(""), INFINITY, -INFINITY, -0.5f, 0.25f};
-    sf_writef_float(sf, frames, 3);
-    sf_close(sf);
+    ASSERT_TRUE(writeStereoWav(file, SF_FORMAT_FLOAT, {0.5f, std::nanf(""), INFINITY, -INFINITY, -0.5f, 0.25f}));
     const PcmPtr pcm = SoundDecoder::decodeSndfile(file);
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->samples, (std::vector<float>{0.5f, 0.0f, 0.0f, 0.0f, -0.5f, 0.25f}));

@@ -177,23 +177,16 @@ struct FfmpegMediaEncoder::Impl {
             v->pix_fmt = AV_PIX_FMT_RGB24;
             break;
         }
-        if (format->oformat->flags & AVFMT_GLOBALHEADER)
-            v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        v->flags |= AV_CODEC_FLAG_BITEXACT;
-        int r = avcodec_open2(v, codec, nullptr);
-        if (r < 0)
-            return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
-        videoStream = avformat_new_stream(format, nullptr);
-        videoStream->time_base = v->time_base;
+        if (QString e = openStream(v, codec, videoStream); !e.isEmpty())
+            return e;
         videoStream->avg_frame_rate = AVRational{settings.fps, 1};
         videoStream->r_frame_rate = AVRational{settings.fps, 1};
-        avcodec_parameters_from_context(videoStream->codecpar, v);
 
         videoFrame.reset(av_frame_alloc());
         videoFrame->format = v->pix_fmt;
         videoFrame->width = v->width;
         videoFrame->height = v->height;
-        r = av_frame_get_buffer(videoFrame.get(), 0);
+        int r = av_frame_get_buffer(videoFrame.get(), 0);
         if (r < 0)
             return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
         if (c == Container::WebM || c == Container::Mp4) {
@@ -214,6 +207,24 @@ struct FfmpegMediaEncoder::Impl {
         return {};
     }
 
+    // Starts the encoder of ctx and adds its stream, both made byte-exact and with
+    // the headers where the container wants them.
+    QString openStream(AVCodecContext* ctx, const AVCodec* codec, AVStream*& stream)
+    {
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ctx->flags |= AV_CODEC_FLAG_BITEXACT;
+        const int r = avcodec_open2(ctx, codec, nullptr);
+        if (r < 0)
+            return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
+        stream = avformat_new_stream(format, nullptr);
+        if (!stream)
+            return QStringLiteral("out of memory for a stream");
+        stream->time_base = ctx->time_base;
+        avcodec_parameters_from_context(stream->codecpar, ctx);
+        return {};
+    }
+
     QString openAudio()
     {
         const bool webm = settings.container == Container::WebM;
@@ -227,21 +238,14 @@ struct FfmpegMediaEncoder::Impl {
         av_channel_layout_default(&a->ch_layout, 2);
         a->bit_rate = webm ? 128000 : 160000;
         a->time_base = AVRational{1, kSampleRate};
-        if (format->oformat->flags & AVFMT_GLOBALHEADER)
-            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        a->flags |= AV_CODEC_FLAG_BITEXACT;
-        int r = avcodec_open2(a, codec, nullptr);
-        if (r < 0)
-            return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
-        audioStream = avformat_new_stream(format, nullptr);
-        audioStream->time_base = a->time_base;
-        avcodec_parameters_from_context(audioStream->codecpar, a);
+        if (QString e = openStream(a, codec, audioStream); !e.isEmpty())
+            return e;
         audioFrame.reset(av_frame_alloc());
         audioFrame->format = a->sample_fmt;
         audioFrame->nb_samples = a->frame_size > 0 ? a->frame_size : 1024;
         audioFrame->sample_rate = kSampleRate;
         av_channel_layout_copy(&audioFrame->ch_layout, &a->ch_layout);
-        r = av_frame_get_buffer(audioFrame.get(), 0);
+        const int r = av_frame_get_buffer(audioFrame.get(), 0);
         if (r < 0)
             return QStringLiteral("out of memory for sound: %1").arg(avError(r));
         fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, 2, audioFrame->nb_samples * 4);
