@@ -3,17 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/ToolArguments.h"
 #include "remote/RemoteName.h"
-
-namespace {
-
-// QApplication's own options; accepted here so that parsing first does not refuse them.
-const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                       "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
-                                       "geometry", "style", "stylesheet", "session", "name", "title"};
-const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
-
-} // namespace
 
 CommandLine::CommandLine(QString programName)
     : programName_(std::move(programName)),
@@ -40,21 +31,12 @@ CommandLine::CommandLine(QString programName)
     parser_.addOption(settings_);
     parser_.addOption(instance_);
     parser_.addOption(fullscreen_);
-    for (const char* name : kQtValueOptions) {
-        QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        o.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser_.addOption(o);
-    }
-    for (const char* name : kQtFlagOptions) {
-        QCommandLineOption o(QString::fromLatin1(name), QString());
-        o.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser_.addOption(o);
-    }
+    ToolArguments::acceptQtOptions(parser_);
 }
 
 QString CommandLine::versionText()
 {
-    return QStringLiteral("FD-630 %1.%2.%3").arg(FD_VERSION_MAJOR).arg(FD_VERSION_MINOR).arg(FD_VERSION_PATCH);
+    return ToolArguments::versionText(QStringLiteral("FD-630"));
 }
 
 QString CommandLine::helpText() const
@@ -62,6 +44,8 @@ QString CommandLine::helpText() const
     // The parser names the running executable, or a placeholder before QApplication.
     QString text = parser_.helpText();
     text.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: ") + programName_);
+    // The screen is optional and joined with "=": the parser would show it as a separate word.
+    text.replace(QStringLiteral("--fullscreen <SCREEN>"), QStringLiteral("--fullscreen[=SCREEN]"));
     return text;
 }
 

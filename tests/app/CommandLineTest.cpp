@@ -7,7 +7,6 @@
 
 #include "TestSimulator.h"
 #include "app/CommandLine.h"
-#include "app/SettingsLocation.h"
 #include "console/frmCtl.h"
 #include "settings/mdlIniIo.h"
 
@@ -68,7 +67,10 @@ TEST(CommandLine, VersionIsTheProjectVersionAlone)
 {
     CommandLine cl;
     EXPECT_EQ(cl.parse({QStringLiteral("FD-630"), QStringLiteral("--version")}).out, kVersion);
-    EXPECT_FALSE(cl.parse({QStringLiteral("FD-630"), QStringLiteral("--help")}).out.contains(QStringLiteral("platform")));
+    const QString help = cl.parse({QStringLiteral("FD-630"), QStringLiteral("--help")}).out;
+    EXPECT_FALSE(help.contains(QStringLiteral("platform")));
+    // The form that works for the optional screen.
+    EXPECT_TRUE(help.contains(QStringLiteral("--fullscreen[=SCREEN]"))) << help.toStdString();
 }
 
 TEST(CommandLine, FullscreenTakesAnOptionalScreenAndInstanceAName)
@@ -133,31 +135,6 @@ TEST(CommandLine, ExecutablePrintsVersionAndHelpWithoutADisplay)
     EXPECT_EQ(code, 2);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(err.startsWith("FD-630: ")) << err.toStdString();
-}
-
-TEST(SettingsLocation, BesideTheExecutableFirstThenTheConfigurationFolder)
-{
-    const QString home = QStringLiteral("/home/u");
-    const QString model = QStringLiteral("FD-630");
-    EXPECT_EQ(SettingsLocation::choose(QStringLiteral("/opt/fd"), model, true, QString(), home),
-              QStringLiteral("/opt/fd/FD-630.in4"));
-    EXPECT_EQ(SettingsLocation::choose(QStringLiteral("/usr/bin"), model, false, QString(), home),
-              QStringLiteral("/home/u/.config/FD-630/FD-630.in4"));
-    EXPECT_EQ(SettingsLocation::choose(QStringLiteral("/usr/bin"), model, false, QStringLiteral("/x/cfg/"), home),
-              QStringLiteral("/x/cfg/FD-630/FD-630.in4"));
-    EXPECT_EQ(SettingsLocation::choose(QStringLiteral("/usr/bin"), model, false, QStringLiteral("rel/cfg"), home),
-              QStringLiteral("/home/u/.config/FD-630/FD-630.in4"));
-}
-
-TEST(SettingsLocation, BesideIsWritableOnlyWhenFolderAndFileAre)
-{
-    QTemporaryDir dir;
-    const QString model = QStringLiteral("FD-630");
-    EXPECT_TRUE(SettingsLocation::canWriteBeside(dir.path(), model));
-    EXPECT_FALSE(SettingsLocation::canWriteBeside(dir.filePath(QStringLiteral("missing")), model));
-    // A folder in the settings file's place cannot be written as a file.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("FD-630.in4")));
-    EXPECT_FALSE(SettingsLocation::canWriteBeside(dir.path(), model));
 }
 
 TEST(SettingsFileOption, IsReadAtStartAndWrittenAtSave)

@@ -15,6 +15,7 @@
 
 #include "CtlArguments.h"
 #include "StopListener.h"
+#include "platform/ToolArguments.h"
 #include "remote/RemoteConsole.h"
 #include "remote/RemoteName.h"
 
@@ -251,19 +252,19 @@ int main(int argc, char* argv[])
 {
     qInstallMessageHandler(dropQtMessages);
     QCoreApplication app(argc, argv);
-    const CtlArguments::Parsed parsed = CtlArguments::parse(QCoreApplication::arguments().mid(1));
-    if (!parsed.arguments) {
-        err(parsed.error);
-        std::fputs("Run 'fd-ctl --help' for usage.\n", stderr);
-        return kUsage;
-    }
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (const auto code = ToolArguments::answerHelpOrVersion(QStringLiteral("fd-ctl"), args, kHelp))
+        return *code;
+    const CtlArguments::Parsed parsed = CtlArguments::parse(args);
+    if (!parsed.arguments)
+        return ToolArguments::usageError(QStringLiteral("fd-ctl"), parsed.error);
     const CtlArguments& a = *parsed.arguments;
     switch (a.kind) {
     case CtlArguments::Kind::Help:
         std::fputs(kHelp, stdout);
         return kOk;
     case CtlArguments::Kind::Version:
-        std::printf("fd-ctl %d.%d.%d\n", FD_VERSION_MAJOR, FD_VERSION_MINOR, FD_VERSION_PATCH);
+        std::printf("%s\n", qUtf8Printable(ToolArguments::versionText(QStringLiteral("fd-ctl"))));
         return kOk;
     default:
         break;

@@ -12,6 +12,7 @@
 #include "core/FareTable.h"
 #include "core/Hy3Check.h"
 #include "core/Hy3File.h"
+#include "platform/ToolArguments.h"
 #include "settings/IniFile.h"
 #include "settings/IniSnapshot.h"
 
@@ -400,11 +401,16 @@ int main(int argc, char** argv)
         std::fputs(kMainHelp, stderr);
         return kUsage;
     }
+    if (const auto code = ToolArguments::answerHelpOrVersion(QStringLiteral("fd-data"), args, kMainHelp,
+                                                             ToolArguments::Where::FirstWord))
+        return *code;
     const QString command = args.takeFirst();
-    if (command == u"--help" || command == u"-h" || command == u"help") {
+    if (command == u"help") {
         std::fputs(kMainHelp, stdout);
         return kOk;
     }
+    if (command.startsWith(u'-'))
+        return ToolArguments::usageError(QStringLiteral("fd-data"), QStringLiteral("unknown option '%1'").arg(command));
     if (command == u"dump")
         return runDump(args);
     if (command == u"build")

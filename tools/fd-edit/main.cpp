@@ -4,15 +4,42 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
-#include <cstdio>
 
 #include "editor/EditorWindow.h"
 #include "platform/Fonts.h"
+#include "platform/ToolArguments.h"
 
 int main(int argc, char** argv)
 {
+    // Read before QApplication: --help, --version and a wrong option need no display.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Route data editor: fare data (.hy3) and announcements (<route>tp.csv)."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    const QCommandLineOption settings(QStringList{QStringLiteral("s"), QStringLiteral("settings")},
+                                      QStringLiteral("Preview with the settings of FILE.in4."), QStringLiteral("FILE.in4"));
+    parser.addOptions({help, version, settings});
+    ToolArguments::acceptQtOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("FILE.hy3"), QStringLiteral("The fare data file to open."));
+    const QString helpText = parser.helpText().replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
+                                                       QStringLiteral("Usage: fd-edit"));
+    if (const auto code = ToolArguments::answerHelpOrVersion(QStringLiteral("fd-edit"), args.mid(1),
+                                                             qUtf8Printable(helpText)))
+        return *code;
+    if (!parser.parse(args))
+        return ToolArguments::usageError(QStringLiteral("fd-edit"), parser.errorText());
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return ToolArguments::usageError(QStringLiteral("fd-edit"), QStringLiteral("only one file, please"));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fd-edit"));
     installFontSubstitutions();
@@ -20,20 +47,6 @@ int main(int argc, char** argv)
     if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Route data editor: fare data (.hy3) and announcements (<route>tp.csv)."));
-    parser.addHelpOption();
-    const QCommandLineOption settings(QStringList{QStringLiteral("s"), QStringLiteral("settings")},
-                                      QStringLiteral("Preview with the settings of FILE.in4."), QStringLiteral("FILE.in4"));
-    parser.addOption(settings);
-    parser.addPositionalArgument(QStringLiteral("FILE.hy3"), QStringLiteral("The fare data file to open."));
-    parser.process(app);
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        std::fprintf(stderr, "fd-edit: only one file, please\n");
-        return 2;
-    }
 
     EditorWindow window;
     if (parser.isSet(settings))

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "platform/ToolArguments.h"
 #include "sound/SampleSounds.h"
 
 int main(int argc, char** argv)
@@ -16,17 +17,16 @@ int main(int argc, char** argv)
         "Writes the bundled sample sounds into FOLDER (created if missing): chime.wav,\n"
         "step.wav, chime.mp3 and melody.mid. The project's own are in samples/sounds:\n"
         "  fd-gen-sounds samples/sounds\n";
-    if (args.size() == 2 && (args[1] == u"--help" || args[1] == u"-h")) {
-        QTextStream(stdout) << usage;
-        return 0;
-    }
+    if (const auto code = ToolArguments::answerHelpOrVersion(QStringLiteral("fd-gen-sounds"), args.mid(1), usage))
+        return *code;
+    if (args.size() == 2 && args[1].startsWith(u'-'))
+        return ToolArguments::usageError(QStringLiteral("fd-gen-sounds"),
+                                         QStringLiteral("unknown option '%1'").arg(args[1]));
     // Nothing is written without a folder named: a stray run must not fill the current one.
     if (args.size() != 2 || args[1].startsWith(u'-')) {
         QTextStream err(stderr);
         if (args.size() > 2)
             err << "fd-gen-sounds: only one folder, please\n";
-        else if (args.size() == 2)
-            err << "fd-gen-sounds: unknown option '" << args[1] << "'\n";
         else
             err << "fd-gen-sounds: the output folder is needed\n";
         err << usage;

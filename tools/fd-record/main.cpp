@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "platform/Fonts.h"
+#include "platform/ToolArguments.h"
 #include "platform/ToolMessages.h"
 #include "record/RecordScript.h"
 #include "record/ScriptRecorder.h"
@@ -37,12 +38,11 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (const auto code = ToolArguments::answerHelpOrVersion(QStringLiteral("fd-record"), args, RecordArguments::helpText()))
+        return *code;
     const RecordArguments::Parsed parsed = RecordArguments::parse(args);
-    if (!parsed.arguments) {
-        err(parsed.error);
-        std::fputs("Run 'fd-record --help' for usage.\n", stderr);
-        return 2;
-    }
+    if (!parsed.arguments)
+        return ToolArguments::usageError(QStringLiteral("fd-record"), parsed.error);
     const RecordArguments& a = *parsed.arguments;
     if (a.help) {
         std::fputs(RecordArguments::helpText(), stdout);

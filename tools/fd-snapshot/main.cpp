@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/Fonts.h"
+#include "platform/ToolArguments.h"
 #include "platform/ToolMessages.h"
 
 #include "PanelSnapshot.h"
@@ -36,12 +37,11 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (const auto code = ToolArguments::answerHelpOrVersion(QStringLiteral("fd-snapshot"), args, SnapshotRequest::helpText()))
+        return *code;
     const SnapshotRequest::Parsed parsed = SnapshotRequest::parse(args);
-    if (!parsed.request) {
-        err(parsed.error);
-        std::fputs("Run 'fd-snapshot --help' for usage.\n", stderr);
-        return PanelSnapshot::kUsage;
-    }
+    if (!parsed.request)
+        return ToolArguments::usageError(QStringLiteral("fd-snapshot"), parsed.error);
     const SnapshotRequest& request = *parsed.request;
     if (request.help) {
         std::fputs(SnapshotRequest::helpText(), stdout);
