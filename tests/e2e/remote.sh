@@ -28,6 +28,8 @@ out=$("$ctl" next 2>&1); rc=$?
 case $out in *"no simulator is running"*) ;; *) fail "fd-ctl without a simulator says: $out" ;; esac
 
 cp "$exe" "$run/FD-630"
+# Its settings beside it, as a build tree keeps them: never in the home folder.
+touch "$run/FD-630.portable"
 cp "$(dirname "$0")/../../samples/data/1.hy3" "$run/"
 (cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
 for _ in $(seq 300); do "$ctl" state >/dev/null 2>&1 && break; sleep 0.1; done

@@ -19,6 +19,8 @@ n=$(head -n 1 "$run/display")
 export DISPLAY=:$n
 
 cp "$exe" "$run/FD-630"
+# Its settings beside it, as a build tree keeps them: never in the home folder.
+touch "$run/FD-630.portable"
 # The fare folder setting is empty at first: the current folder.
 cp "$(dirname "$0")/../../samples/data/1.hy3" "$run/"
 (cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
