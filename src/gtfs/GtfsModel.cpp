@@ -61,6 +61,22 @@ std::optional<std::int64_t> price(std::string_view s)
     return std::int64_t(std::llround(d));
 }
 
+// A latitude or longitude in decimal degrees, within ±limit.
+std::optional<double> degrees(std::string_view s, double limit)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || std::abs(v) > limit)
+        return std::nullopt;
+    return v;
+}
+
 bool isKanaLanguage(std::string_view lang)
 {
     return lang.size() == 7 && QString::fromLatin1(lang.data(), 7).compare(QLatin1String("ja-Hrkt"), Qt::CaseInsensitive) == 0;
@@ -107,6 +123,8 @@ bool GtfsModel::loadStops(const GtfsFeed& feed, QString* error)
         return false;
     const int zone = csv->column("zone_id");
     const int tts = csv->column("tts_stop_name");
+    const int lat = csv->column("stop_lat");
+    const int lon = csv->column("stop_lon");
     stops.reserve(csv->rows());
     for (std::size_t r = 0; r < csv->rows(); ++r) {
         GtfsStop stop;
@@ -114,6 +132,12 @@ bool GtfsModel::loadStops(const GtfsFeed& feed, QString* error)
         stop.name = gtfsText(csv->field(r, col[1]));
         stop.zone = csv->field(r, zone);
         stop.ttsName = gtfsText(csv->field(r, tts));
+        const std::optional<double> y = degrees(csv->field(r, lat), 90);
+        const std::optional<double> x = degrees(csv->field(r, lon), 180);
+        if (y && x) {
+            stop.lat = *y;
+            stop.lon = *x;
+        }
         stopIndex_.emplace(stop.id, int(stops.size()));
         stops.push_back(std::move(stop));
     }

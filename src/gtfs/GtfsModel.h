@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,9 @@ struct GtfsStop {
     QString name;     // stop_name
     std::string zone; // zone_id
     QString ttsName;  // tts_stop_name
+    // stop_lat, stop_lon in decimal degrees; NaN when missing or not a position.
+    double lat = std::numeric_limits<double>::quiet_NaN();
+    double lon = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct GtfsRoute {

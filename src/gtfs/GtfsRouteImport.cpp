@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
@@ -150,6 +152,16 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
     TapeItem greeting;
     greeting.Text = QStringLiteral("このバスは、%1行きです。").arg(safe(headsign));
     announcements.push_back(greeting);
+    positions.clear();
+    int unplaced = 0;
+    for (const GtfsStop* stop : stops) {
+        positions.emplace_back(stop->lat, stop->lon);
+        unplaced += std::isnan(stop->lat) ? 1 : 0;
+    }
+    if (unplaced > 0)
+        warnings << QStringLiteral("%1 of the %2 stops have no stop_lat/stop_lon: their positions are left empty")
+                        .arg(unplaced)
+                        .arg(n);
     readings.clear();
     std::set<QString> seen;
     for (std::size_t s = 0; s < n; ++s) {
@@ -166,6 +178,31 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
         announcements.push_back(next);
     }
     return true;
+}
+
+QByteArray gtfsPositionsCsv(const std::vector<std::pair<double, double>>& positions)
+{
+    QByteArray out = "stop,lat,lon\n";
+    // The shortest text that reads back as the same number.
+    auto number = [&out](double v) {
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        if (ec == std::errc())
+            out.append(buf, qsizetype(end - buf));
+    };
+    for (std::size_t s = 0; s < positions.size(); ++s) {
+        out += QByteArray::number(qulonglong(s + 1));
+        out += ',';
+        if (!std::isnan(positions[s].first) && !std::isnan(positions[s].second)) {
+            number(positions[s].first);
+            out += ',';
+            number(positions[s].second);
+        } else {
+            out += ',';
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 std::vector<GtfsPattern> gtfsPatterns(const GtfsModel& model, int route)

@@ -2,6 +2,7 @@
 // One trip of a feed as the simulator's route: the fare data records (stops in
 // stop_sequence order, numbered tickets where boarding is allowed, column k = the
 // fare from the stop issuing ticket k), the announcements and the readings.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -15,6 +16,7 @@ struct GtfsRouteImport {
     std::vector<StopRecord> records;
     std::vector<TapeItem> announcements;
     std::vector<std::pair<QString, QString>> readings;  // stop name, kana reading
+    std::vector<std::pair<double, double>> positions;   // latitude, longitude of each record; NaN when unknown
     QStringList warnings;   // fares without a rule, prices too large for a column
     QStringList renamed;    // texts changed for code page 932: "written" → "stored"
     QString headsign;
@@ -33,6 +35,10 @@ struct GtfsPattern {
     int trip = -1;   // the first trip with this pattern
     int trips = 0;   // how many trips share it
 };
+// <route>pos.csv: "stop,lat,lon", then the 1-based record number and the position of each record
+// (empty fields where the feed gives none), UTF-8, LF.
+QByteArray gtfsPositionsCsv(const std::vector<std::pair<double, double>>& positions);
+
 std::vector<GtfsPattern> gtfsPatterns(const GtfsModel& model, int route);
 // The trip's headsign: trip_headsign, else the first stop's stop_headsign, else the last stop's name.
 QString gtfsHeadsign(const GtfsModel& model, const GtfsTrip& trip);

@@ -19,11 +19,11 @@ struct GtfsFeedFixture {
         GtfsFeedFixture f;
         f.files[QStringLiteral("agency.txt")] = "\xEF\xBB\xBF" "agency_id,agency_name\r\nA,\"市営バス\"\r\n";
         f.files[QStringLiteral("stops.txt")] =
-            "stop_id,stop_name,zone_id,tts_stop_name,stop_lat\r\n"
-            "S1,駅前,Z1,,35.0\r\n"
-            "S2,\"本町, 二丁目\",Z1,ほんまちにちょうめ,35.1\r\n"
-            "S3,\"市役所\"\"前\"\"\",Z2,,35.2\r\n"
-            "S4,車庫前,Z3,,35.3\r\n";
+            "stop_id,stop_name,zone_id,tts_stop_name,stop_lat,stop_lon\r\n"
+            "S1,駅前,Z1,,35.0,139.5\r\n"
+            "S2,\"本町, 二丁目\",Z1,ほんまちにちょうめ,35.1,139.25\r\n"
+            "S3,\"市役所\"\"前\"\"\",Z2,,35.2, 139.125 \r\n"
+            "S4,車庫前,Z3,,-35.3,+139.0\r\n";
         f.files[QStringLiteral("routes.txt")] =
             "route_id,agency_id,route_short_name,route_long_name,route_type\nR1,A,1,駅前線,3\nR2,A,2,循環線,3\n";
         f.files[QStringLiteral("trips.txt")] =

@@ -212,6 +212,18 @@ TEST_F(GtfsImportTest, NamesShiftJisCannotHoldAreStoredInTheirNearestFormAndList
     EXPECT_EQ(route.renamed.size(), 2) << route.renamed.join(u'\n').toStdString();
 }
 
+TEST_F(GtfsImportTest, PositionsFollowTheRecordsAndAreLeftEmptyWhereTheFeedGivesNone)
+{
+    GtfsFeedFixture f = GtfsFeedFixture::sample();
+    f.files[u"stops.txt"_s] = "stop_id,stop_name,zone_id,stop_lat,stop_lon\n"
+                              "S1,a,Z1,35.6812,139.7671\nS2,b,Z1,,139\nS3,c,Z2,91,139\nS4,d,Z3,35.5,east\n";
+    ASSERT_TRUE(load(f)) << error.toStdString();
+    const GtfsRouteImport route = import("T1");
+    EXPECT_EQ(gtfsPositionsCsv(route.positions), "stop,lat,lon\n1,35.6812,139.7671\n2,,\n3,,\n4,,\n");
+    EXPECT_TRUE(route.warnings.join(u'\n').contains(u"3 of the 4 stops have no stop_lat/stop_lon"_s))
+        << route.warnings.join(u'\n').toStdString();
+}
+
 TEST(Cp932SafeText, NearestForms)
 {
     const std::vector<std::pair<QString, QString>> cases{

@@ -76,6 +76,7 @@ TEST_F(ImportGtfsTool, WritesTheFareDataAnnouncementsAndReadingsFromZipOrFolder)
         EXPECT_EQ(readAll(out + u"/12tp.csv"_s), expectedTape) << feed.toStdString();
         EXPECT_EQ(QString::fromUtf8(readAll(out + u"/readings.csv"_s)),
                   u"駅前,えきまえ\n\"本町, 二丁目\",ほんまちにちょうめ\n"_s);
+        EXPECT_EQ(readAll(out + u"/12pos.csv"_s), "stop,lat,lon\n1,35,139.5\n2,35.1,139.25\n3,35.2,139.125\n4,-35.3,139\n");
     }
 }
 

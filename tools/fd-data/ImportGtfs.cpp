@@ -4,12 +4,12 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "core/Hy3File.h"
+#include "core/SafeFile.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsModel.h"
 #include "gtfs/GtfsRouteImport.h"
@@ -35,6 +35,7 @@ const char* const kHelp =
     "                  \"次は、<reading>です。\" for each stop after the first\n"
     "  DIR/readings.csv  stop name and kana reading (ja-Hrkt translation or\n"
     "                  tts_stop_name) for the simulator's speech\n"
+    "  DIR/Npos.csv    each record's stop_lat and stop_lon, for stepping by position\n"
     "\n"
     "Options:\n"
     "  --list             print each route and its distinct stop patterns\n"
@@ -98,17 +99,8 @@ void list(const GtfsModel& model)
     }
 }
 
-bool save(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
-}
-
-void dryRun(const GtfsRouteImport& route, const QString& hy3, const QString& tape, const QString& readings)
+void dryRun(const GtfsRouteImport& route, const QString& hy3, const QString& tape, const QString& readings,
+            const QString& positions)
 {
     out(QStringLiteral("would write %1: %2 stops").arg(hy3).arg(route.records.size()));
     for (std::size_t s = 0; s < route.records.size(); ++s) {
@@ -131,6 +123,7 @@ void dryRun(const GtfsRouteImport& route, const QString& hy3, const QString& tap
     out(QStringLiteral("would write %1: %2 readings").arg(readings).arg(route.readings.size()));
     for (const auto& [written, reading] : route.readings)
         out(QStringLiteral("  %1,%2").arg(written, reading));
+    out(QStringLiteral("would write %1: %2 positions").arg(positions).arg(route.positions.size()));
 }
 
 } // namespace
@@ -241,8 +234,9 @@ int runImportGtfs(const QStringList& args)
     const QString hy3Path = dir.filePath(number + QStringLiteral(".hy3"));
     const QString tapePath = dir.filePath(number + QStringLiteral("tp.csv"));
     const QString readingsPath = dir.filePath(QStringLiteral("readings.csv"));
+    const QString positionsPath = dir.filePath(number + QStringLiteral("pos.csv"));
     if (parser.isSet(dryRunOption)) {
-        dryRun(route, hy3Path, tapePath, readingsPath);
+        dryRun(route, hy3Path, tapePath, readingsPath, positionsPath);
         return kOk;
     }
 
@@ -256,9 +250,15 @@ int runImportGtfs(const QStringList& args)
         err(QStringLiteral("%1: cannot make the folder").arg(outDir));
         return kUsage;
     }
-    if (!save(hy3Path, hy3.data()) || !save(tapePath, TapeCsvWriter::write(route.announcements))
-        || !save(readingsPath, SpeechReadings::write(route.readings)))
+    SafeFile::Error writeError;
+    if (!SafeFile::writeAll({{hy3Path, hy3.data()},
+                             {tapePath, TapeCsvWriter::write(route.announcements)},
+                             {readingsPath, SpeechReadings::write(route.readings)},
+                             {positionsPath, gtfsPositionsCsv(route.positions)}},
+                            &writeError)) {
+        err(writeError.text());
         return kUsage;
+    }
     out(QStringLiteral("%1: %2 stops, %3 numbered tickets (trip %4, headsign \"%5\")")
             .arg(hy3Path)
             .arg(route.records.size())
@@ -267,5 +267,6 @@ int runImportGtfs(const QStringList& args)
             .arg(QString::fromStdString(model.trips[std::size_t(trip)].id), route.headsign));
     out(QStringLiteral("%1: %2 announcements").arg(tapePath).arg(route.announcements.size()));
     out(QStringLiteral("%1: %2 readings").arg(readingsPath).arg(route.readings.size()));
+    out(QStringLiteral("%1: %2 positions").arg(positionsPath).arg(route.positions.size()));
     return kOk;
 }
