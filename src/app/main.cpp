@@ -11,6 +11,8 @@
 #include "app/FontconfigWarmUp.h"
 #include "app/Simulator.h"
 #include "app/SettingsLocation.h"
+#include "console/ConsoleCommandQueue.h"
+#include "console/ConsoleStateWatch.h"
 #include "panel/Form1.h"
 #include "panel/PassengerLayout.h"
 #include "platform/Fonts.h"
@@ -84,6 +86,9 @@ int main(int argc, char* argv[])
     simulator.Form1_Load();
     if (passengerScreen)
         simulator.panel().showPassengerScreen(passengerScreen);
+    // Remote callers (D-Bus, MQTT) share one bounded line of commands and one state.
+    ConsoleCommandQueue remoteCommands(simulator.console());
+    ConsoleStateWatch remoteState(simulator.console(), remoteCommands);
     // Without a session bus the simulator runs on, only not remotely.
     RemoteConsole remote(simulator.console());
     if (QString why; !remote.registerOn(commandLine.values().instance, &why))

@@ -10,6 +10,7 @@
 
 #include "console/InputGate.h"
 #include "console/frmCtl.h"
+#include "core/DataIo.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ ActionResult pressTape(frmCtl& c, QPushButton* b, const QString& name)
     return press(c, b, name);
 }
 
-ActionResult perform(frmCtl& c, const ConsoleCommand& cmd)
+ActionResult performOn(frmCtl& c, const ConsoleCommand& cmd)
 {
     // A message box of the console is open: the driver must answer it first.
     if (QApplication::activeModalWidget())
@@ -83,6 +84,17 @@ ActionResult perform(frmCtl& c, const ConsoleCommand& cmd)
         return press(c, c.Command2[1], QStringLiteral("データ送り"));
     case Kind::Back:
         return press(c, c.Command2[0], QStringLiteral("データ戻し"));
+    case Kind::GoTo: {
+        // Where "データ送り" could be pressed, a jump can be made.
+        if (!c.Command2[1]->isEnabled())
+            return refused(whyDisabled(c, QStringLiteral("データ送り")));
+        const int last = c.data().lastRow();
+        if (cmd.stop < 1 || cmd.stop > last)
+            return refused(QStringLiteral("停留所%1はありません（この系統は1〜%2）").arg(cmd.stop).arg(last));
+        if (cmd.stop != c.data().CurrentIndex + 1)
+            c.StepTo(std::int16_t(cmd.stop));
+        return done();
+    }
     case Kind::Clear:
         if (c.Check1->isChecked() == cmd.on)
             return done();
@@ -121,6 +133,11 @@ QString ConsoleActions::lampTestReason()
     return QStringLiteral("系統選別中です（ランプテストの間は操作できません）");
 }
 
+ActionResult ConsoleActions::perform(const ConsoleCommand& command)
+{
+    return performOn(console_, command);
+}
+
 ActionResult ConsoleActions::run(const ConsoleCommand& command, std::function<void(const ActionResult&)> whenRun)
 {
     QPointer<frmCtl> console(&console_);
@@ -129,7 +146,7 @@ ActionResult ConsoleActions::run(const ConsoleCommand& command, std::function<vo
     const InputGate::Outcome outcome = console_.gate().submit([console, command, report, now] {
         if (!console)
             return;
-        *now = perform(*console, command);
+        *now = performOn(*console, command);
         if (*report)
             (*report)(*now);
     });

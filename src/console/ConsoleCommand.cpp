@@ -5,27 +5,112 @@
 #include <array>
 #include <utility>
 
+#include "core/FareTable.h"
+
 namespace {
 
 using Kind = ConsoleCommand::Kind;
+
+// Reads the arguments into the command: nothing when they are good, else what is
+// wrong with them (without the word); an empty text asks for the usage.
+using ReadArguments = std::optional<QString> (*)(const QStringList& args, ConsoleCommand& c);
+// Writes the arguments back (" 123 2"), empty for none.
+using WriteArguments = QString (*)(const ConsoleCommand& c);
+
+std::optional<QString> askForUsage()
+{
+    return QString();
+}
 
 struct Entry {
     Kind kind;
     const char* word;
     const char* arguments;   // for the error text; nullptr: none
+    ReadArguments read;      // nullptr: takes no arguments
+    WriteArguments write;
 };
 
-constexpr std::array<Entry, 10> kCommands{{
-    {Kind::Route, "route", "N [SECTION]"},
-    {Kind::Next, "next", nullptr},
-    {Kind::Back, "back", nullptr},
-    {Kind::Clear, "clear", "on|off"},
-    {Kind::Backlight, "backlight", "off|on1|on2"},
-    {Kind::LateNight, "late-night", "on|off"},
-    {Kind::TapeNext, "tape-next", nullptr},
-    {Kind::TapeBack, "tape-back", nullptr},
-    {Kind::TapeStop, "tape-stop", nullptr},
-    {Kind::End, "end", nullptr},
+std::optional<QString> onOffArgument(const QStringList& args, ConsoleCommand& c)
+{
+    if (args.size() != 1 || (args[0] != QLatin1String("on") && args[0] != QLatin1String("off")))
+        return askForUsage();
+    c.on = args[0] == QLatin1String("on");
+    return std::nullopt;
+}
+
+QString writeOnOff(const ConsoleCommand& c)
+{
+    return c.on ? QStringLiteral(" on") : QStringLiteral(" off");
+}
+
+std::optional<QString> routeArguments(const QStringList& args, ConsoleCommand& c)
+{
+    if (args.isEmpty() || args.size() > 2)
+        return askForUsage();
+    if (auto e = ConsoleCommand::routeError(args[0]))
+        return *e;
+    c.route = args[0];
+    if (args.size() == 2) {
+        if (auto e = ConsoleCommand::sectionError(args[1]))
+            return *e;
+        c.section = args[1];
+    }
+    return std::nullopt;
+}
+
+QString writeRoute(const ConsoleCommand& c)
+{
+    return u' ' + c.route + (c.section.isEmpty() ? QString() : u' ' + c.section);
+}
+
+std::optional<QString> stopArgument(const QStringList& args, ConsoleCommand& c)
+{
+    if (args.size() != 1)
+        return askForUsage();
+    bool ok = false;
+    const int n = args[0].toInt(&ok);
+    if (!ok)
+        return QStringLiteral("the stop must be a number 1 to %1, not %2")
+            .arg(FareTable::kRows).arg(ConsoleCommand::quoted(args[0]));
+    if (auto e = ConsoleCommand::stopError(n))
+        return *e;
+    c.stop = n;
+    return std::nullopt;
+}
+
+QString writeStop(const ConsoleCommand& c)
+{
+    return u' ' + QString::number(c.stop);
+}
+
+std::optional<QString> backlightArgument(const QStringList& args, ConsoleCommand& c)
+{
+    const std::optional<int> mode = args.size() == 1 ? ConsoleCommand::backlightMode(args[0]) : std::nullopt;
+    if (!mode)
+        return askForUsage();
+    c.backlight = *mode;
+    return std::nullopt;
+}
+
+const std::array<const char*, 3> kBacklightModes{"off", "on1", "on2"};
+
+QString writeBacklight(const ConsoleCommand& c)
+{
+    return u' ' + QLatin1String(kBacklightModes[std::size_t(c.backlight) % kBacklightModes.size()]);
+}
+
+constexpr std::array<Entry, 11> kCommands{{
+    {Kind::Route, "route", "N [SECTION]", routeArguments, writeRoute},
+    {Kind::Next, "next", nullptr, nullptr, nullptr},
+    {Kind::Back, "back", nullptr, nullptr, nullptr},
+    {Kind::GoTo, "goto", "N", stopArgument, writeStop},
+    {Kind::Clear, "clear", "on|off", onOffArgument, writeOnOff},
+    {Kind::Backlight, "backlight", "off|on1|on2", backlightArgument, writeBacklight},
+    {Kind::LateNight, "late-night", "on|off", onOffArgument, writeOnOff},
+    {Kind::TapeNext, "tape-next", nullptr, nullptr, nullptr},
+    {Kind::TapeBack, "tape-back", nullptr, nullptr, nullptr},
+    {Kind::TapeStop, "tape-stop", nullptr, nullptr, nullptr},
+    {Kind::End, "end", nullptr, nullptr, nullptr},
 }};
 
 const Entry& entryOf(Kind kind)
@@ -57,26 +142,44 @@ QString usageOf(const Entry& e)
 
 } // namespace
 
+QString ConsoleCommand::quoted(const QString& text)
+{
+    constexpr int kLongest = 80;
+    if (text.size() <= kLongest)
+        return u'\'' + text + u'\'';
+    // Not inside a surrogate pair.
+    int cut = kLongest;
+    if (text[cut - 1].isHighSurrogate())
+        --cut;
+    return QStringLiteral("'%1…' (%2 characters)").arg(text.left(cut)).arg(text.size());
+}
+
 std::optional<QString> ConsoleCommand::routeError(const QString& route)
 {
     // The keypad holds five digits.
     if (route.isEmpty() || route.size() > 5 || !allDigits(route))
-        return QStringLiteral("the route number must be 1 to 5 digits, not '%1'").arg(route);
+        return QStringLiteral("the route number must be 1 to 5 digits, not %1").arg(quoted(route));
     return std::nullopt;
 }
 
 std::optional<QString> ConsoleCommand::sectionError(const QString& section)
 {
     if (section.isEmpty() || section.size() > 3 || !allDigits(section))
-        return QStringLiteral("the section must be 1 to 3 digits, not '%1'").arg(section);
+        return QStringLiteral("the section must be 1 to 3 digits, not %1").arg(quoted(section));
+    return std::nullopt;
+}
+
+std::optional<QString> ConsoleCommand::stopError(int stop)
+{
+    if (stop < 1 || stop > FareTable::kRows)
+        return QStringLiteral("the stop must be a number 1 to %1, not %2").arg(FareTable::kRows).arg(stop);
     return std::nullopt;
 }
 
 std::optional<int> ConsoleCommand::backlightMode(const QString& word)
 {
-    static const std::array<const char*, 3> kModes{"off", "on1", "on2"};
-    for (std::size_t i = 0; i < kModes.size(); ++i)
-        if (word == QLatin1String(kModes[i]))
+    for (std::size_t i = 0; i < kBacklightModes.size(); ++i)
+        if (word == QLatin1String(kBacklightModes[i]))
             return int(i);
     return std::nullopt;
 }
@@ -94,48 +197,22 @@ ConsoleCommand::Parsed ConsoleCommand::parse(const QStringList& words)
     for (const Entry& e : kCommands)
         if (words[0] == QLatin1String(e.word))
             entry = &e;
-    if (!entry) {
-        QStringList known;
-        for (const Entry& e : kCommands)
-            known << QLatin1String(e.word);
-        return failed(QStringLiteral("unknown command '%1' (commands: %2)").arg(words[0], known.join(QStringLiteral(", "))));
-    }
+    if (!entry)
+        return failed(QStringLiteral("unknown command %1 (commands: %2)")
+                          .arg(quoted(words[0]), ConsoleCommand::words().join(QStringLiteral(", "))));
     const QStringList args = words.mid(1);
-    const QString usage = usageOf(*entry);
+    const QString word = QLatin1String(entry->word);
     ConsoleCommand c;
     c.kind = entry->kind;
-    switch (c.kind) {
-    case Kind::Route:
-        if (args.isEmpty() || args.size() > 2)
-            return failed(QStringLiteral("route: expected '%1'").arg(usage));
-        if (auto e = routeError(args[0]))
-            return failed(QStringLiteral("route: ") + *e);
-        c.route = args[0];
-        if (args.size() == 2) {
-            if (auto e = sectionError(args[1]))
-                return failed(QStringLiteral("route: ") + *e);
-            c.section = args[1];
-        }
-        return {c, {}};
-    case Kind::Clear:
-    case Kind::LateNight:
-        if (args.size() != 1 || (args[0] != QLatin1String("on") && args[0] != QLatin1String("off")))
-            return failed(QStringLiteral("%1: expected '%2'").arg(QLatin1String(entry->word), usage));
-        c.on = args[0] == QLatin1String("on");
-        return {c, {}};
-    case Kind::Backlight: {
-        const std::optional<int> mode = args.size() == 1 ? backlightMode(args[0]) : std::nullopt;
-        if (!mode)
-            return failed(QStringLiteral("backlight: expected '%1'").arg(usage));
-        c.backlight = *mode;
-        return {c, {}};
-    }
-    default:
+    if (!entry->read) {
         if (!args.isEmpty())
-            return failed(QStringLiteral("%1: takes no arguments, but got '%2'")
-                              .arg(QLatin1String(entry->word), args.join(u' ')));
+            return failed(QStringLiteral("%1: takes no arguments, but got %2").arg(word, quoted(args.join(u' '))));
         return {c, {}};
     }
+    if (const std::optional<QString> error = entry->read(args, c))
+        return failed(error->isEmpty() ? QStringLiteral("%1: expected '%2'").arg(word, usageOf(*entry))
+                                       : word + QStringLiteral(": ") + *error);
+    return {c, {}};
 }
 
 QString ConsoleCommand::word(Kind kind)
@@ -143,24 +220,16 @@ QString ConsoleCommand::word(Kind kind)
     return QLatin1String(entryOf(kind).word);
 }
 
+QStringList ConsoleCommand::words()
+{
+    QStringList known;
+    for (const Entry& e : kCommands)
+        known << QLatin1String(e.word);
+    return known;
+}
+
 QString ConsoleCommand::text() const
 {
-    QString t = word(kind);
-    switch (kind) {
-    case Kind::Route:
-        t += u' ' + route;
-        if (!section.isEmpty())
-            t += u' ' + section;
-        break;
-    case Kind::Clear:
-    case Kind::LateNight:
-        t += on ? QStringLiteral(" on") : QStringLiteral(" off");
-        break;
-    case Kind::Backlight:
-        t += u' ' + QStringList{QStringLiteral("off"), QStringLiteral("on1"), QStringLiteral("on2")}.value(backlight);
-        break;
-    default:
-        break;
-    }
-    return t;
+    const Entry& e = entryOf(kind);
+    return QLatin1String(e.word) + (e.write ? e.write(*this) : QString());
 }

@@ -217,6 +217,7 @@ void frmCtl::Command1_Click(int index)
         return;
     }
     panel_.ChimeiCtl->SetChimei(QStringLiteral("系統選別中"));
+    shownStop_ = 0;
     for (int i = 1; i <= 6; ++i)
         panel_.Degit[std::size_t(i)]->ResetDegit(true);
     // The lamp test: the panel repaints while the console takes no input.
@@ -281,6 +282,7 @@ void frmCtl::DispData(std::int16_t n)
         picSeirikenPrev->clear();
     }
     panel_.ChimeiCtl->SetChimei(row.Chimei);
+    shownStop_ = n;
     Q_EMIT stopShown(n, row.Chimei);
 }
 
@@ -301,13 +303,20 @@ void frmCtl::Command2_Click(int index)
     if (index == 0) {
         if (data_.CurrentIndex <= 0)
             return;
-        data_.CurrentIndex -= 1;
+        StepTo(std::int16_t(data_.CurrentIndex));
     } else {
         // The last stop of the route, never beyond the table.
         if (data_.CurrentIndex + 1 >= data_.lastRow())
             return;
-        data_.CurrentIndex += 1;
+        StepTo(std::int16_t(data_.CurrentIndex + 2));
     }
+}
+
+void frmCtl::StepTo(std::int16_t n)
+{
+    if (n < 1 || n > data_.lastRow())
+        return;
+    data_.CurrentIndex = std::int16_t(n - 1);
     const StopRecord& row = data_.Table(data_.CurrentIndex + 1);
     QString sound;
     if (settings_.Option2[0]) {
@@ -318,7 +327,6 @@ void frmCtl::Command2_Click(int index)
         if (v >= 1 && v <= 3)
             sound = settings_.txtSelectSound[std::size_t(7 + v)];
     }
-    const std::int16_t n = std::int16_t(data_.CurrentIndex + 1);
     if (sound.isEmpty()) {
         DispData(n);
         return;

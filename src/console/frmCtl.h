@@ -102,6 +102,12 @@ public:
     void cmdTapeBack_Click();
     void cmdTapeNext_Click();
     void DispData(std::int16_t n);
+    // Steps straight to stop n (1 to the route's last) as a step to it does: its
+    // stepping sound, synchronous as set, then DispData.
+    void StepTo(std::int16_t n);
+    // The stop the panel shows (DispData's last), 0 before the first and during
+    // a route's lamp test; a step waiting for its sound has not changed it yet.
+    int shownStop() const { return shownStop_; }
 
     ConsoleSettings GetCtrlDataInfo() const;
     void SetCtrlDataInfo(const ConsoleSettings& s);
@@ -168,6 +174,7 @@ private:
     StyleSheetBatch look_;
     bool closing_ = false;
     bool recordingMark_ = false;
+    int shownStop_ = 0;
     std::function<void(const QString&)> messageSink_;
 };
 

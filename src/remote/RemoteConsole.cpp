@@ -109,6 +109,15 @@ void RemoteConsole::Back()
     run(command(ConsoleCommand::Kind::Back));
 }
 
+void RemoteConsole::GoTo(int stop)
+{
+    if (auto e = ConsoleCommand::stopError(stop))
+        return invalid(*e);
+    ConsoleCommand c = command(ConsoleCommand::Kind::GoTo);
+    c.stop = stop;
+    run(c);
+}
+
 void RemoteConsole::Clear(bool on)
 {
     ConsoleCommand c = command(ConsoleCommand::Kind::Clear);
@@ -150,20 +159,5 @@ void RemoteConsole::TapeStop()
 
 QVariantMap RemoteConsole::State()
 {
-    const ConsoleState s = ConsoleState::of(console_);
-    QStringList fares;
-    for (const QString& f : s.fares)
-        fares << f;
-    return {
-        {QStringLiteral("route"), s.route},
-        {QStringLiteral("section"), s.section},
-        {QStringLiteral("stop_number"), s.stopNumber},
-        {QStringLiteral("stop_count"), s.stopCount},
-        {QStringLiteral("stop_name"), s.stopName},
-        {QStringLiteral("fares"), fares},
-        {QStringLiteral("backlight"), s.backlight},
-        {QStringLiteral("late_night"), s.lateNight},
-        {QStringLiteral("cleared"), s.cleared},
-        {QStringLiteral("busy"), s.busy},
-    };
+    return ConsoleState::of(console_).toVariantMap();
 }

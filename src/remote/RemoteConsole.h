@@ -32,6 +32,7 @@ public Q_SLOTS:
     void SetRoute(const QString& route, const QString& section);
     void Next();
     void Back();
+    void GoTo(int stop);
     void Clear(bool on);
     void Backlight(const QString& mode);
     void LateNight(bool on);

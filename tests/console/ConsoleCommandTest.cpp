@@ -17,6 +17,13 @@ ConsoleCommand make(Kind k, QString route = {}, QString section = {}, bool on = 
     return c;
 }
 
+ConsoleCommand goTo(int stop)
+{
+    ConsoleCommand c = make(Kind::GoTo);
+    c.stop = stop;
+    return c;
+}
+
 } // namespace
 
 TEST(ConsoleCommandTest, ReadsEveryCommandAndWritesItBack)
@@ -27,6 +34,8 @@ TEST(ConsoleCommandTest, ReadsEveryCommandAndWritesItBack)
         {"route 0 000", make(Kind::Route, QStringLiteral("0"), QStringLiteral("000")), "route 0 000"},
         {"next", make(Kind::Next), "next"},
         {"back", make(Kind::Back), "back"},
+        {"goto 7", goTo(7), "goto 7"},
+        {"goto 301", goTo(301), "goto 301"},
         {"clear on", make(Kind::Clear, {}, {}, true), "clear on"},
         {"clear off", make(Kind::Clear), "clear off"},
         {"backlight off", make(Kind::Backlight), "backlight off"},
@@ -51,7 +60,7 @@ TEST(ConsoleCommandTest, RejectsWrongWordsNamingWhatIsWrong)
 {
     struct Row { const char* line; const char* error; } rows[] = {
         {"", "no command"},
-        {"forward", "unknown command 'forward' (commands: route, next, back, clear, backlight, late-night, "
+        {"forward", "unknown command 'forward' (commands: route, next, back, goto, clear, backlight, late-night, "
                     "tape-next, tape-back, tape-stop, end)"},
         {"Next", "unknown command 'Next'"},
         {"route", "route: expected 'route N [SECTION]'"},
@@ -67,6 +76,11 @@ TEST(ConsoleCommandTest, RejectsWrongWordsNamingWhatIsWrong)
         {"late-night ON", "late-night: expected 'late-night on|off'"},
         {"backlight on3", "backlight: expected 'backlight off|on1|on2'"},
         {"backlight", "backlight: expected 'backlight off|on1|on2'"},
+        {"goto", "goto: expected 'goto N'"},
+        {"goto 1 2", "goto: expected 'goto N'"},
+        {"goto 0", "goto: the stop must be a number 1 to 301, not 0"},
+        {"goto 302", "goto: the stop must be a number 1 to 301, not 302"},
+        {"goto seven", "goto: the stop must be a number 1 to 301, not 'seven'"},
         {"next 2", "next: takes no arguments, but got '2'"},
         {"end now", "end: takes no arguments, but got 'now'"},
     };
@@ -81,4 +95,16 @@ TEST(ConsoleCommandTest, AnEmptySectionWordIsNotSectionOne)
 {
     // A list of words (fd-ctl's arguments) may hold an empty one: "fd-ctl route 5 ''".
     EXPECT_FALSE(ConsoleCommand::parse(QStringList{QStringLiteral("route"), QStringLiteral("5"), QString()}).command);
+}
+
+TEST(ConsoleCommandTest, AQuotedArgumentIsCutAtEightyCharacters)
+{
+    const QString flood(10'000'000, u'9');
+    const ConsoleCommand::Parsed p = ConsoleCommand::parse(QStringList{QStringLiteral("route"), flood});
+    EXPECT_EQ(p.error, QStringLiteral("route: the route number must be 1 to 5 digits, not '%1…' (10000000 characters)")
+                           .arg(QString(80, u'9')));
+    // A pair of surrogates is kept whole or left out whole.
+    const QString faces = QString(79, u'x') + QString::fromUtf8("😀😀");
+    EXPECT_EQ(ConsoleCommand::quoted(faces), QStringLiteral("'%1…' (83 characters)").arg(QString(79, u'x')));
+    EXPECT_EQ(ConsoleCommand::quoted(QString(80, u'x')), u'\'' + QString(80, u'x') + u'\'');
 }

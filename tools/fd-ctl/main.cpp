@@ -15,6 +15,7 @@
 
 #include "CtlArguments.h"
 #include "StopListener.h"
+#include "console/ConsoleState.h"
 #include "platform/ToolArguments.h"
 #include "remote/RemoteConsole.h"
 #include "remote/RemoteName.h"
@@ -30,6 +31,7 @@ constexpr const char* kHelp =
     "Commands (the words of recording scripts):\n"
     "  route N [SECTION]        key route N (1-5 digits) and the section on the keypad, press リセット\n"
     "  next | back              データ送り | データ戻し\n"
+    "  goto N                   show stop N at once, as one step to it would\n"
     "  clear on|off             表示消去\n"
     "  backlight off|on1|on2    the backlight buttons\n"
     "  late-night on|off        深夜料金\n"
@@ -125,6 +127,7 @@ int runCommand(Client& c, const ConsoleCommand& cmd)
     case Kind::Route: r = c.call(QStringLiteral("SetRoute"), {cmd.route, cmd.section}); break;
     case Kind::Next: r = c.call(QStringLiteral("Next")); break;
     case Kind::Back: r = c.call(QStringLiteral("Back")); break;
+    case Kind::GoTo: r = c.call(QStringLiteral("GoTo"), {cmd.stop}); break;
     case Kind::Clear: r = c.call(QStringLiteral("Clear"), {cmd.on}); break;
     case Kind::Backlight: r = c.call(QStringLiteral("Backlight"), {QString::fromLatin1(kModes[cmd.backlight])}); break;
     case Kind::LateNight: r = c.call(QStringLiteral("LateNight"), {cmd.on}); break;
@@ -155,18 +158,7 @@ int printState(Client& c, bool json)
         return kFailed;
     const QStringList fares = (*s)[QStringLiteral("fares")].toStringList();
     if (json) {
-        QJsonObject o;
-        o[QStringLiteral("route")] = (*s)[QStringLiteral("route")].toString();
-        o[QStringLiteral("section")] = (*s)[QStringLiteral("section")].toInt();
-        o[QStringLiteral("stop_number")] = (*s)[QStringLiteral("stop_number")].toInt();
-        o[QStringLiteral("stop_count")] = (*s)[QStringLiteral("stop_count")].toInt();
-        o[QStringLiteral("stop_name")] = (*s)[QStringLiteral("stop_name")].toString();
-        o[QStringLiteral("fares")] = QJsonArray::fromStringList(fares);
-        o[QStringLiteral("backlight")] = (*s)[QStringLiteral("backlight")].toString();
-        o[QStringLiteral("late_night")] = (*s)[QStringLiteral("late_night")].toBool();
-        o[QStringLiteral("cleared")] = (*s)[QStringLiteral("cleared")].toBool();
-        o[QStringLiteral("busy")] = (*s)[QStringLiteral("busy")].toBool();
-        out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        out(QString::fromUtf8(QJsonDocument(ConsoleState::fromVariantMap(*s).toJson()).toJson(QJsonDocument::Compact)));
         return kOk;
     }
     out(QStringLiteral("route: ") + (*s)[QStringLiteral("route")].toString());
@@ -220,11 +212,11 @@ int listen(Client& c, const CtlArguments& a)
         }
     };
     if (!watch) {
-        // Already there (and not in the middle of a lamp test): nothing to wait for.
+        // Already on the panel (the state is what the panel shows): nothing to wait for.
         const std::optional<QVariantMap> s = readState(c);
         if (!s)
             return kFailed;
-        if ((*s)[QStringLiteral("stop_number")].toInt() == a.stop && !(*s)[QStringLiteral("busy")].toBool())
+        if ((*s)[QStringLiteral("stop_number")].toInt() == a.stop)
             return kOk;
         if (a.timeoutSeconds) {
             QTimer::singleShot(int(*a.timeoutSeconds * 1000), [&] {
