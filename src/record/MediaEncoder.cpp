@@ -2,18 +2,36 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/SafeFile.h"
 #include "record/MediaEncoderBackend.h"
 
 // The encoder itself lives in a module loaded at the first recording (see
 // MediaEncoderBackend.h): beside the executable, in the installed library
-// folder, or in the build folder.
+// folder, or in the build folder. It writes a temporary file beside the target.
 struct MediaEncoder::Impl {
     QLibrary module;
     std::unique_ptr<MediaEncoderBackend> backend;
+    QString target;
+    QString temporary;
+    bool placed = false;
+
+    ~Impl()
+    {
+        backend.reset();   // closes (and removes) what it wrote
+        if (!placed && !temporary.isEmpty())
+            QFile::remove(temporary);
+    }
 };
 
 namespace {
@@ -33,6 +51,45 @@ QStringList moduleCandidates()
     places << QStringLiteral(FD_MEDIA_BUILD_DIR "/") + name;
 #endif
     return places;
+}
+
+} // namespace
+
+namespace {
+
+QString systemReason(int errnum)
+{
+    return QString::fromLocal8Bit(std::strerror(errnum));
+}
+
+// The written file made durable and put in place of the target, which keeps its
+// permissions; a symbolic link stays a link to the new file.
+QString placeFile(const QString& temporary, const QString& target)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return systemReason(errno);
+    const QFileInfo info(target);
+    const QString real = info.isSymLink() && !info.symLinkTarget().isEmpty() ? info.symLinkTarget() : target;
+    const QByteArray to = QFile::encodeName(real);
+    struct stat old {};
+    if (::stat(to.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    const int synced = ::fsync(fd);
+    const int syncError = errno;
+    ::close(fd);
+    if (synced != 0)
+        return systemReason(syncError);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return systemReason(errno);
+    const int folder = ::open(QFile::encodeName(QFileInfo(real).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
 }
 
 } // namespace
@@ -59,9 +116,16 @@ std::int64_t MediaEncoder::framesWritten() const
     return d && d->backend ? d->backend->framesWritten() : 0;
 }
 
+bool MediaEncoder::failed(const QString& why)
+{
+    error_ = why.isEmpty() ? QString() : d->target + QStringLiteral(": ") + why;
+    return false;
+}
+
 bool MediaEncoder::open(const Settings& settings)
 {
     d = std::make_unique<Impl>();
+    d->target = settings.path;
     QStringList tried;
     for (const QString& path : moduleCandidates()) {
         if (!QFileInfo::exists(path))
@@ -79,34 +143,46 @@ bool MediaEncoder::open(const Settings& settings)
                                  : QStringLiteral("the encoder module does not load: %1").arg(tried.join(u"; "));
         return false;
     }
-    const bool ok = d->backend->open(settings);
-    error_ = d->backend->errorString();
-    return ok;
+    if (!QFileInfo(settings.path).absoluteDir().exists())
+        return failed(QStringLiteral("cannot write: the folder does not exist"));
+    SafeFile::removeStale(settings.path);
+    Settings inside = settings;
+    inside.path = d->temporary = SafeFile::temporaryName(settings.path);
+    QFile::remove(d->temporary);   // a leftover of an earlier process with this pid
+    if (inside.threads <= 0)
+        inside.threads = kDefaultThreads;
+    if (!d->backend->open(inside))
+        return failed(d->backend->errorString());
+    error_.clear();
+    return true;
 }
 
 bool MediaEncoder::addFrame(const QImage& frame)
 {
     if (!d || !d->backend)
         return false;
-    const bool ok = d->backend->addFrame(frame);
-    error_ = d->backend->errorString();
-    return ok;
+    if (!d->backend->addFrame(frame))
+        return failed(d->backend->errorString());
+    return true;
 }
 
 bool MediaEncoder::addAudio(const float* samples, int frames)
 {
     if (!d || !d->backend)
         return false;
-    const bool ok = d->backend->addAudio(samples, frames);
-    error_ = d->backend->errorString();
-    return ok;
+    if (!d->backend->addAudio(samples, frames))
+        return failed(d->backend->errorString());
+    return true;
 }
 
 bool MediaEncoder::finish()
 {
-    if (!d || !d->backend)
+    if (!d || !d->backend || d->placed)
         return false;
-    const bool ok = d->backend->finish();
-    error_ = d->backend->errorString();
-    return ok;
+    if (!d->backend->finish())
+        return failed(d->backend->errorString());
+    if (const QString e = placeFile(d->temporary, d->target); !e.isEmpty())
+        return failed(e);
+    d->placed = true;
+    return true;
 }

@@ -2,6 +2,7 @@
 // Writes frames and the mixer's sound into a video file with FFmpeg's libraries:
 // VP9 + Opus in WebM, H.264 + AAC in MP4, animated GIF, animated PNG.
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,26 @@ public:
     static std::optional<Container> containerFor(const QString& path);
     static bool hasAudio(Container c) { return c == Container::WebM || c == Container::Mp4; }
 
+    // How the colour of a video (WebM, MP4) is kept: 4:2:0, what every player
+    // plays, or one colour a pixel (4:4:4), which browsers and phones do not play.
+    enum class Chroma { Subsampled, Full };
+    static bool isVideo(Container c) { return c == Container::WebM || c == Container::Mp4; }
+    // The picture size in the file: 4:2:0 needs even sizes, so an odd one gains a
+    // column or row that repeats the picture's edge (the panel's border).
+    static QSize codedSize(Container c, Chroma chroma, QSize picture)
+    {
+        if (!isVideo(c) || chroma == Chroma::Full)
+            return picture;
+        return {picture.width() + (picture.width() & 1), picture.height() + (picture.height() & 1)};
+    }
+
+    // A GIF counts in hundredths of a second and players take a delay of 1/100 s as
+    // 1/10 s: every frame must last at least 2/100 s.
+    static constexpr int kMaxGifFps = 50;
+    // Encoder threads unless asked otherwise: a fixed number, so a file comes out
+    // the same on every machine.
+    static constexpr int kDefaultThreads = 4;
+
     struct Settings {
         QString path;
         Container container = Container::WebM;
@@ -22,7 +43,9 @@ public:
         int height = 0;
         int fps = 30;
         bool audio = true;        // only WebM and MP4 carry sound
-        int threads = 0;          // encoder threads; 0: a few, as the machine has
+        int threads = 0;          // encoder threads; 0: kDefaultThreads
+        Chroma chroma = Chroma::Subsampled;
+        bool verbose = false;     // the encoders' own messages on standard error
         // The GIF palette, up to 256 colours (see GifPalette); empty: made from the first frame.
         QList<QRgb> palette;
     };
@@ -37,7 +60,9 @@ public:
     bool addFrame(const QImage& frame);
     // Interleaved stereo float at 48 kHz; ignored when the file has no sound.
     bool addAudio(const float* samples, int frames);
-    // Flushes the encoders and writes the trailer. A file not finished is removed.
+    // Flushes the encoders, writes the trailer and only then puts the file in
+    // place: until here it is a temporary file beside the target (see SafeFile.h),
+    // so an old file of that name stays as it was. A file not finished is removed.
     bool finish();
 
     QString errorString() const { return error_; }
@@ -46,6 +71,8 @@ public:
     static constexpr int kSampleRate = 48000;
 
 private:
+    bool failed(const QString& why);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     QString error_;

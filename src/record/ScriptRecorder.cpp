@@ -82,31 +82,45 @@ QImage ScriptRecorder::compose(const QImage& panel, const QImage& console, Recor
     return frame.scaled(size * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& req, const RecordScript& script,
-                                              ProgressFn progress)
+ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& request, const RecordScript& script,
+                                              ProgressFn progress, StopFn stop)
 {
+    const std::optional<MediaEncoder::Container> container = MediaEncoder::containerFor(request.output);
+    if (!container)
+        return failure(2, QStringLiteral("%1: the file name must end in .webm, .mp4, .gif or .png").arg(request.output));
+    RecordRequest req = request;
+    req.scale = request.scaleFor(*container);
+    req.fps = request.fpsFor(*container);
+    QStringList notes;
+    if (req.fps != request.fps)
+        notes << QStringLiteral("a GIF plays at most %1 frames a second: recorded at %1 fps").arg(req.fps);
+    auto withNotes = [&notes](Result r) {
+        if (r.exit == 0)
+            r.notes = notes + r.notes;
+        return r;
+    };
     // A GIF's palette is made from the colours of all its frames: the run is
     // the same every time, so a first run collects them.
-    if (MediaEncoder::containerFor(req.output) == MediaEncoder::Container::Gif) {
+    if (*container == MediaEncoder::Container::Gif) {
         GifPaletteBuilder colours;
         ProgressFn first;
         if (progress)
-            first = [&progress](const Progress& p) { progress({p.frame / 2, p.frames}); };
-        const Result r = pass(req, script, first, nullptr, &colours);
-        if (r.exit != 0)
+            first = [&progress](const Progress& p) { progress({p.frame / 2, p.frames, p.fps}); };
+        const Result r = pass(req, script, first, stop, nullptr, &colours);
+        if (r.exit != 0 || r.stopped)
             return r;
         const QList<QRgb> palette = colours.build();
         ProgressFn second;
         if (progress)
-            second = [&progress](const Progress& p) { progress({(p.frames + p.frame) / 2, p.frames}); };
-        return pass(req, script, second, &palette, nullptr);
+            second = [&progress](const Progress& p) { progress({(p.frames + p.frame) / 2, p.frames, p.fps}); };
+        return withNotes(pass(req, script, second, stop, &palette, nullptr));
     }
-    return pass(req, script, progress, nullptr, nullptr);
+    return withNotes(pass(req, script, progress, stop, nullptr, nullptr));
 }
 
 ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const RecordScript& script,
-                                            const ProgressFn& progress, const QList<QRgb>* palette,
-                                            GifPaletteBuilder* collect)
+                                            const ProgressFn& progress, const StopFn& stop,
+                                            const QList<QRgb>* palette, GifPaletteBuilder* collect)
 {
     const std::optional<MediaEncoder::Container> container = MediaEncoder::containerFor(req.output);
     if (!container)
@@ -122,9 +136,11 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     setup.scrollClock = &clock;
     setup.sequenceTimer = &clock;
     setup.audio = std::move(ownedMixer);
-    setup.speechFactory = [mixer, withSound, &speech]() -> std::unique_ptr<SpeechEngine> {
-        std::unique_ptr<RecordingSpeech> s = withSound ? RecordingSpeech::create(*mixer, QString())
-                                                       : RecordingSpeech::createSilent(*mixer, QString());
+    // The voice settings ("音声の調節") the simulator keeps beside its settings file.
+    const QString voiceFolder = req.settingsFile.isEmpty() ? QString() : QFileInfo(req.settingsFile).absolutePath();
+    setup.speechFactory = [mixer, withSound, voiceFolder, &speech]() -> std::unique_ptr<SpeechEngine> {
+        std::unique_ptr<RecordingSpeech> s = withSound ? RecordingSpeech::create(*mixer, voiceFolder)
+                                                       : RecordingSpeech::createSilent(*mixer, voiceFolder);
         speech = s.get();
         return s;
     };
@@ -160,6 +176,8 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     es.fps = req.fps;
     es.audio = withSound;
     es.threads = req.threads;
+    es.chroma = req.chroma;
+    es.verbose = req.verbose;
     if (palette)
         es.palette = *palette;
 
@@ -235,6 +253,11 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     ChimeiCtl_B& name = *panel.ChimeiCtl;
     QImage picture, lastPanel, lastConsole;
     for (qint64 k = 0; k < frames; ++k) {
+        if (stop && stop()) {
+            Result r;
+            r.stopped = true;
+            return r;   // the encoder removes what it wrote
+        }
         mixUntil(k * AudioEngine::kSampleRate / req.fps);
         name.advanceScroll();
         QImage panelPicture = HeadlessSimulator::grabWindow(panel);
@@ -255,7 +278,7 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
                                   .arg(double(clock.nowMs()) / 1000.0)
                                   .arg(headless.takeMessages().join(QStringLiteral("; "))));
         if (progress)
-            progress({k + 1, frames});
+            progress({k + 1, frames, req.fps});
     }
     mixUntil(totalSamples);
     if (!collect && (!encodeError.isEmpty() || !encoder.finish()))

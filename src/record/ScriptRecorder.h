@@ -17,18 +17,23 @@ public:
     struct Progress {
         qint64 frame = 0;       // frames done
         qint64 frames = 0;      // frames in all
+        int fps = 0;            // of the video
     };
     using ProgressFn = std::function<void(const Progress&)>;
+    // Asked once a frame: true ends the run, and nothing is written.
+    using StopFn = std::function<bool()>;
 
     struct Result {
         int exit = 0;           // 0 written, 1 the data cannot be used, 2 usage or I/O
         QString error;
+        bool stopped = false;   // by the StopFn; nothing written
         QStringList notes;      // worth telling; the file is good
         qint64 frames = 0;
     };
 
     // Needs a QApplication. Nothing is left at the output path on failure.
-    static Result record(const RecordRequest& request, const RecordScript& script, ProgressFn progress = {});
+    static Result record(const RecordRequest& request, const RecordScript& script, ProgressFn progress = {},
+                         StopFn stop = {});
 
     // Frames of a script at a rate: one at every 1/fps s from 0 up to its end.
     static qint64 frameCount(qint64 endMs, int fps);
@@ -40,5 +45,5 @@ public:
 private:
     // One run of the script: into the file, or, with `collect`, only the colours of its frames.
     static Result pass(const RecordRequest& request, const RecordScript& script, const ProgressFn& progress,
-                       const QList<QRgb>* palette, GifPaletteBuilder* collect);
+                       const StopFn& stop, const QList<QRgb>* palette, GifPaletteBuilder* collect);
 };

@@ -99,9 +99,10 @@ TEST(PanelRecording, TheConsoleShowsARedDotWhileThePanelIsRecordedAndThePanelNev
     recording->stop();
     EXPECT_FALSE(panel.recording());
     EXPECT_FALSE(isRed(console.grab().toImage().pixel(348, 30)));
-    // The panel at its own size, whatever its zoom.
+    // The panel at its own size, whatever its zoom (and its border repeated once, as
+    // 4:2:0 wants an even width).
     const Probe p = probe(dir.filePath(QStringLiteral("panel.webm")));
     EXPECT_GE(p.videoFrames, 1);
-    EXPECT_EQ(p.width, Form1::kWidth);
+    EXPECT_EQ(p.width, Form1::kWidth + 1);
     EXPECT_EQ(p.height, Form1::kHeight);
 }

@@ -4,12 +4,15 @@
 #include <QImage>
 #include <QString>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -18,9 +21,16 @@ struct Probe {
     double seconds = 0;
     int width = 0, height = 0;
     AVRational rate{0, 1};
+    QString codec;                 // of the video
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    int profile = FF_PROFILE_UNKNOWN;
     bool audio = false;
     int audioRate = 0;
+    QString audioCodec;
+    QString subtitleCodec;         // empty: no subtitle track
     std::int64_t videoFrames = 0;
+    // Each video frame's duration, in the stream's time base converted to seconds.
+    std::vector<double> frameSeconds;
 };
 
 inline Probe probe(const QString& path)
@@ -39,20 +49,57 @@ inline Probe probe(const QString& path)
             p.width = c->width;
             p.height = c->height;
             p.rate = f->streams[i]->r_frame_rate;
+            p.codec = QString::fromLatin1(avcodec_get_name(c->codec_id));
+            p.pixelFormat = AVPixelFormat(c->format);
+            p.profile = c->profile;
         } else if (c->codec_type == AVMEDIA_TYPE_AUDIO) {
             p.audio = true;
             p.audioRate = c->sample_rate;
+            p.audioCodec = QString::fromLatin1(avcodec_get_name(c->codec_id));
+        } else if (c->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+            p.subtitleCodec = QString::fromLatin1(avcodec_get_name(c->codec_id));
         }
     }
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(f, packet) >= 0) {
-        if (packet->stream_index == videoIndex)
+        if (packet->stream_index == videoIndex) {
             ++p.videoFrames;
+            p.frameSeconds.push_back(double(packet->duration) * av_q2d(f->streams[videoIndex]->time_base));
+        }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     avformat_close_input(&f);
     return p;
+}
+
+// The top-level boxes of an MP4 in file order ("ftyp", "moov", "mdat", ...).
+inline std::vector<std::string> mp4Boxes(const QString& path)
+{
+    std::vector<std::string> names;
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "rb");
+    if (!file)
+        return names;
+    for (;;) {
+        unsigned char head[16];
+        if (std::fread(head, 1, 8, file) != 8)
+            break;
+        std::uint64_t size = (std::uint64_t(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        names.emplace_back(reinterpret_cast<const char*>(head + 4), 4);
+        std::uint64_t header = 8;
+        if (size == 1) {
+            if (std::fread(head + 8, 1, 8, file) != 8)
+                break;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | head[i];
+            header = 16;
+        }
+        if (size < header || std::fseek(file, long(size - header), SEEK_CUR) != 0)
+            break;
+    }
+    std::fclose(file);
+    return names;
 }
 
 // Every decoded picture (as RGB) and the sound's peak level in each tenth of a second.

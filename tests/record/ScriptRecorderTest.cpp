@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <tuple>
 
 #include "../tools/ToolRunner.h"
 #include "MediaProbe.h"
 #include "TestSimulator.h"
+#include "core/Cp932.h"
 #include "core/Hy3File.h"
 #include "panel/Form1.h"
 #include "sound/AudioEngine.h"
@@ -16,6 +22,8 @@
 #include "record/ScriptRecorder.h"
 #include "settings/SettingsStore.h"
 #include "settings/mdlIniIo.h"
+#include "sound/OpenJTalkEngine.h"
+#include "sound/VoiceSettings.h"
 
 namespace {
 
@@ -152,8 +160,8 @@ TEST_F(ScriptRecorderTest, WebmLastsTheScriptAndCarriesTheSoundsWhereTheyPlay)
     const ScriptRecorder::Result result = ScriptRecorder::record(r, script("0 route 7\n4 next\n6 end\n"));
     ASSERT_EQ(result.exit, 0) << result.error.toStdString();
     const Probe p = probe(r.output);
-    EXPECT_EQ(p.width, 523);
-    EXPECT_EQ(p.height, 240);
+    EXPECT_EQ(p.width, 2 * Form1::kWidth);
+    EXPECT_EQ(p.height, 2 * Form1::kHeight);
     EXPECT_EQ(av_q2d(p.rate), 25.0);
     EXPECT_EQ(p.videoFrames, 150);
     EXPECT_NEAR(p.seconds, 6.0, 0.05);
@@ -239,4 +247,190 @@ TEST(FdRecordTool, AWrongScriptLineIsNamedAndNothingIsWritten)
                                                                 QStringLiteral("-o"), dir.filePath("out.avi")});
     EXPECT_EQ(usage.exit, 2);
     EXPECT_TRUE(usage.err.startsWith(QStringLiteral("fd-record: "))) << usage.err.toStdString();
+}
+
+namespace {
+
+// Peak signal-to-noise ratio of one channel (0 red, 1 green, 2 blue) of b against a.
+double psnr(const QImage& a, const QImage& b, int channel)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int u = channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p);
+            const int v = channel == 0 ? qRed(q) : channel == 1 ? qGreen(q) : qBlue(q);
+            sum += double(u - v) * (u - v);
+        }
+    const double mse = sum / (double(a.width()) * a.height());
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace
+
+// What a player sees in each kind of file at each size: 4:2:0 in an even frame by
+// default (what browsers and phones play), 4:4:4 only when asked, the MP4's index
+// first, a GIF's frames never shorter than 2/100 s.
+TEST_F(ScriptRecorderTest, StreamPropertiesOverFormatsAndScales)
+{
+    using Chroma = MediaEncoder::Chroma;
+    struct Case {
+        const char* name;
+        int scale;   // 0: the default
+        Chroma chroma;
+        int fps;
+        QSize size;
+        const char* codec;
+        AVPixelFormat pixels;
+        int profile;
+        const char* audio;
+        int frames;
+    };
+    const QSize panel(Form1::kWidth, Form1::kHeight);   // 523 x 240
+    const std::vector<Case> cases{
+        {"s1.webm", 1, Chroma::Subsampled, 10, {524, 240}, "vp9", AV_PIX_FMT_YUV420P, FF_PROFILE_VP9_0, "opus", 10},
+        {"s0.webm", 0, Chroma::Subsampled, 10, panel * 2, "vp9", AV_PIX_FMT_YUV420P, FF_PROFILE_VP9_0, "opus", 10},
+        {"s3.webm", 3, Chroma::Subsampled, 10, {1570, 720}, "vp9", AV_PIX_FMT_YUV420P, FF_PROFILE_VP9_0, "opus", 10},
+        {"f1.webm", 1, Chroma::Full, 10, panel, "vp9", AV_PIX_FMT_YUV444P, FF_PROFILE_VP9_1, "opus", 10},
+        {"s1.mp4", 1, Chroma::Subsampled, 10, {524, 240}, "h264", AV_PIX_FMT_YUV420P, FF_PROFILE_H264_HIGH, "aac", 10},
+        {"s0.mp4", 0, Chroma::Subsampled, 25, panel * 2, "h264", AV_PIX_FMT_YUV420P, FF_PROFILE_H264_HIGH, "aac", 25},
+        {"s3.mp4", 3, Chroma::Subsampled, 10, {1570, 720}, "h264", AV_PIX_FMT_YUV420P, FF_PROFILE_H264_HIGH, "aac", 10},
+        {"s4.mp4", 4, Chroma::Subsampled, 10, panel * 4, "h264", AV_PIX_FMT_YUV420P, FF_PROFILE_H264_HIGH, "aac", 10},
+        {"f3.mp4", 3, Chroma::Full, 10, panel * 3, "h264", AV_PIX_FMT_YUV444P, FF_PROFILE_H264_HIGH_444_PREDICTIVE,
+         "aac", 10},
+        {"s1.gif", 0, Chroma::Subsampled, 10, panel, "gif", AV_PIX_FMT_NONE, FF_PROFILE_UNKNOWN, "", 10},
+        {"r60.gif", 2, Chroma::Subsampled, 60, panel * 2, "gif", AV_PIX_FMT_NONE, FF_PROFILE_UNKNOWN, "", 50},
+        {"r33.gif", 1, Chroma::Subsampled, 33, panel, "gif", AV_PIX_FMT_NONE, FF_PROFILE_UNKNOWN, "", 33},
+        {"s0.png", 0, Chroma::Subsampled, 10, panel, "apng", AV_PIX_FMT_RGB24, FF_PROFILE_UNKNOWN, "", 10},
+        {"s2.png", 2, Chroma::Subsampled, 10, panel * 2, "apng", AV_PIX_FMT_RGB24, FF_PROFILE_UNKNOWN, "", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordRequest r = request(QString::fromLatin1(c.name), c.fps);
+        r.scale = c.scale;
+        r.chroma = c.chroma;
+        const ScriptRecorder::Result result = ScriptRecorder::record(r, script("0 route 7\n1 end\n"));
+        ASSERT_EQ(result.exit, 0) << result.error.toStdString();
+        const Probe p = probe(r.output);
+        ASSERT_TRUE(p.opened);
+        EXPECT_EQ(QSize(p.width, p.height), c.size);
+        EXPECT_EQ(p.codec, QLatin1String(c.codec));
+        if (c.pixels != AV_PIX_FMT_NONE) {
+            EXPECT_EQ(p.pixelFormat, c.pixels) << av_get_pix_fmt_name(p.pixelFormat);
+        }
+        if (c.profile != FF_PROFILE_UNKNOWN) {
+            EXPECT_EQ(p.profile, c.profile);
+        }
+        EXPECT_EQ(p.audioCodec, QLatin1String(c.audio));
+        EXPECT_EQ(p.videoFrames, c.frames);
+        EXPECT_EQ(result.frames, c.frames);
+        if (p.codec == u"apng")
+            continue;   // its reader gives no duration
+        EXPECT_NEAR(p.seconds, 1.0, 0.035);
+        if (p.codec == u"gif") {
+            for (double d : p.frameSeconds)
+                EXPECT_GE(d, 0.0199);
+            EXPECT_EQ(result.notes.join(u' ').contains(QStringLiteral("at most 50 frames")), c.fps > 50);
+        }
+        if (p.codec == u"h264") {
+            const std::vector<std::string> boxes = mp4Boxes(r.output);
+            const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+            ASSERT_NE(moov, boxes.end());
+            EXPECT_LT(moov - boxes.begin(), std::find(boxes.begin(), boxes.end(), "mdat") - boxes.begin());
+        }
+    }
+
+    // The default size keeps the colour of the stop name's one-pixel dots: the
+    // picture of the default WebM against the lossless one.
+    const Decoded video = decodeAll(dir.filePath(QStringLiteral("s0.webm")));
+    const Decoded exact = decodeAll(dir.filePath(QStringLiteral("s2.png")));
+    ASSERT_EQ(video.frames.size(), 10u);
+    ASSERT_EQ(exact.frames.size(), 10u);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_GT(psnr(exact.frames[5], video.frames[5], channel), 34.0) << channel;
+}
+
+// Ctrl+C or a SIGTERM mid-way: the file being replaced stays byte for byte, no
+// part of the new one is left, and the status says which signal stopped it.
+TEST_F(ScriptRecorderTest, AnInterruptedRunKeepsTheOldFileAndLeavesNothingElse)
+{
+    if (!toolBuilt(QStringLiteral("fd-record")))
+        GTEST_SKIP() << "fd-record not built";
+    const QString scriptFile = dir.filePath(QStringLiteral("long.txt"));
+    QFile f(scriptFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 route 7\n4 next\n3600 end\n");
+    f.close();
+    QDir out(dir.filePath(QStringLiteral("out")));
+    ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
+    const QString target = out.filePath(QStringLiteral("take.webm"));
+    const QByteArray old("an earlier take, not to be lost");
+    QFile oldFile(target);
+    ASSERT_TRUE(oldFile.open(QIODevice::WriteOnly));
+    oldFile.write(old);
+    oldFile.close();
+
+    for (const auto& [signal, name, status] : {std::tuple{SIGINT, "SIGINT", 130}, std::tuple{SIGTERM, "SIGTERM", 143}}) {
+        SCOPED_TRACE(name);
+        QProcess p;
+        p.setProgram(toolPath(QStringLiteral("fd-record")));
+        p.setArguments({QStringLiteral("--script"), scriptFile, QStringLiteral("--data"), dir.path(),
+                        QStringLiteral("--settings"), settings, QStringLiteral("--scale"), QStringLiteral("1"),
+                        QStringLiteral("-o"), target});
+        p.start();
+        ASSERT_TRUE(p.waitForStarted());
+        // Mid-way: once the new file is being written beside the old one.
+        const QString temporary = out.filePath(QStringLiteral(".take.webm.fd630-%1.tmp").arg(p.processId()));
+        for (int i = 0; i < 1200 && !QFileInfo(temporary).size() && p.state() == QProcess::Running; ++i)
+            p.waitForFinished(50);
+        ASSERT_GT(QFileInfo(temporary).size(), 0);
+        ::kill(pid_t(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), status);
+        const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        EXPECT_EQ(err.count(u'\n'), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(name))) << err.toStdString();
+        EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("take.webm")});
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), old);
+    }
+}
+
+// "音声の調節" kept beside the settings file speaks the recorded announcements as
+// it speaks the live ones: at twice the speed, clearly shorter.
+TEST_F(ScriptRecorderTest, TheVoiceSettingsBesideTheSettingsFileSpeakTheAnnouncements)
+{
+    AudioEngine probeMixer;
+    if (!OpenJTalkEngine::create(probeMixer, QString(), QStringLiteral("FD-630")))
+        GTEST_SKIP() << "no Open JTalk or voice";
+    QFile tape(dir.filePath(QStringLiteral("7tp.csv")));
+    ASSERT_TRUE(tape.open(QIODevice::WriteOnly));
+    tape.write(Cp932::encode(QStringLiteral("\"次は、中央病院前です。お降りの方はお知らせください。\",0,0\r\n")));
+    tape.close();
+    QDir fast(dir.filePath(QStringLiteral("fast")));
+    ASSERT_TRUE(fast.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(QFile::copy(settings, fast.filePath(QStringLiteral("mine.in4"))));
+    VoiceSettings voice = VoiceSettings::load(QString(), OpenJTalkEngine::defaultVoice());
+    voice.speed = 2.0;
+    ASSERT_TRUE(voice.save(fast.filePath(QStringLiteral("FD-630.voice.ini"))));
+
+    // Tenths of a second with speech in them.
+    auto spoken = [&](const QString& settingsFile, const QString& name) {
+        RecordRequest r = request(name, 5);
+        r.settingsFile = settingsFile;
+        r.scale = 1;
+        const ScriptRecorder::Result result = ScriptRecorder::record(r, script("0 route 7\n4 tape-next\n14 end\n"));
+        EXPECT_EQ(result.exit, 0) << result.error.toStdString();
+        const Decoded d = decodeAll(r.output);
+        int tenths = 0;
+        for (std::size_t i = 40; i < d.peakPerTenth.size(); ++i)
+            tenths += d.peakPerTenth[i] > 0.02f;
+        return tenths;
+    };
+    const int normal = spoken(settings, QStringLiteral("normal.webm"));
+    const int twice = spoken(fast.filePath(QStringLiteral("mine.in4")), QStringLiteral("fast.webm"));
+    EXPECT_GT(normal, 25);
+    EXPECT_LT(double(twice), 0.8 * normal) << twice << " / " << normal;
 }

@@ -33,25 +33,37 @@ const char* RecordArguments::helpText()
            "                            GIF and PNG have no sound\n"
            "  --route N [--section N]   set this route at 0 s, before the script's first\n"
            "                            action (as a first line \"0 route N SECTION\")\n"
-           "  --fps N                   frames per second, 1 to 60 (default 30)\n"
+           "  --fps N                   frames per second, 1 to 60 (default 30); a GIF\n"
+           "                            is recorded at 50 at most, as players show no more\n"
            "  --data DIR                folder of the route data (<route>.hy3 and\n"
            "                            <route>tp.csv; default: as the settings have it)\n"
            "  --settings FILE.in4       start from this settings file (it is copied; the\n"
            "                            original is never written)\n"
-           "  --scale N                 enlarge N times (1 to 4), each pixel a sharp N x N block\n"
+           "  --scale N                 enlarge N times (1 to 4), each pixel a sharp N x N\n"
+           "                            block (default 2 for WebM and MP4 in 4:2:0, else 1)\n"
+           "  --chroma 420|444          colour of WebM and MP4: 4:2:0 (default), which every\n"
+           "                            browser, phone and video site plays, or one colour a\n"
+           "                            pixel (VP9 profile 1, H.264 High 4:4:4), which many\n"
+           "                            do not\n"
            "  --console [beside|under]  record the console \"集中操作盤\" too, beside the\n"
            "                            panel (default) or under it\n"
            "  --backlight off|on1|on2   backlight mode at the start (default: as the settings\n"
            "                            have it)\n"
            "  --late-night              late-night fares (深夜料金) from the start\n"
-           "  --threads N               encoder threads (default: as many as the machine\n"
-           "                            has, up to 4)\n"
-           "  -v, --verbose             pass on the simulator's diagnostic messages\n"
+           "  --threads N               encoder threads (default 4 on every machine, so the\n"
+           "                            same script gives the same bytes everywhere)\n"
+           "  -v, --verbose             pass on the simulator's and the encoders' messages\n"
            "  -h, --help                this text\n"
            "\n"
-           "Exit status: 0 written; 1 a route of the script or the settings file cannot be\n"
-           "used (the reason is on standard error, nothing is written); 2 usage error, a\n"
-           "wrong script line, or an I/O error.\n";
+           "The file appears only when it is complete: until then it is a temporary file\n"
+           "beside it, and a file of that name stays as it was. Ctrl+C or a SIGTERM stops\n"
+           "the recording, removes the temporary file and exits with 130 or 143.\n"
+           "\n"
+           "Exit status: 0 written; 1 a file was read but cannot be used (a route of the\n"
+           "script without its fare data, a damaged settings file) or the simulator showed\n"
+           "a message; 2 the command line is wrong: an option, a script line, a file named\n"
+           "on it that cannot be read (script, settings) or written (the video); 130, 143\n"
+           "stopped by SIGINT, SIGTERM. Nothing is written unless the status is 0.\n";
 }
 
 RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
@@ -81,10 +93,11 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
     const QCommandLineOption backlight(QStringLiteral("backlight"), {}, QStringLiteral("MODE"));
     const QCommandLineOption lateNight(QStringLiteral("late-night"));
     const QCommandLineOption threads(QStringLiteral("threads"), {}, QStringLiteral("N"));
+    const QCommandLineOption chroma(QStringLiteral("chroma"), {}, QStringLiteral("420|444"));
     const QCommandLineOption route(QStringLiteral("route"), {}, QStringLiteral("N"));
     const QCommandLineOption section(QStringLiteral("section"), {}, QStringLiteral("N"));
     p.addOptions({help, verbose, output, script, fps, data, settings, scale, console, backlight, lateNight, threads, route,
-                  section});
+                  section, chroma});
 
     Parsed result;
     auto fail = [&result](const QString& text) {
@@ -102,6 +115,7 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
     if (!p.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
     r.verbose = p.isSet(verbose);
+    r.request.verbose = r.verbose;
     if (!p.isSet(script))
         return fail(QStringLiteral("a script is needed (--script FILE)"));
     r.scriptFile = p.value(script);
@@ -144,6 +158,15 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
         q.backlight = *mode;
     }
     q.lateNight = p.isSet(lateNight);
+    if (p.isSet(chroma)) {
+        const QString c = p.value(chroma);
+        if (c == u"420")
+            q.chroma = MediaEncoder::Chroma::Subsampled;
+        else if (c == u"444")
+            q.chroma = MediaEncoder::Chroma::Full;
+        else
+            return fail(QStringLiteral("--chroma takes 420 or 444, not '%1'").arg(c));
+    }
     if (p.isSet(route)) {
         r.route = p.value(route);
         if (const auto e = ConsoleCommand::routeError(r.route))

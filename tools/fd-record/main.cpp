@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 extern "C" {
@@ -12,6 +16,7 @@ extern "C" {
 }
 
 #include "platform/Fonts.h"
+#include "platform/TerminationSignals.h"
 #include "platform/ToolArguments.h"
 #include "platform/ToolMessages.h"
 #include "record/RecordScript.h"
@@ -28,6 +33,36 @@ void err(const QString& text)
 
 // A script is a small text file; anything larger is not one.
 constexpr qint64 kMaxScriptBytes = 4 * 1024 * 1024;
+// A file that is no script at all would give a line for each of its lines.
+constexpr int kMaxErrorLines = 20;
+
+// Ctrl+C and SIGTERM, noted on a thread of their own: the recording runs without
+// an event loop and asks once a frame.
+class StopWatch {
+public:
+    StopWatch()
+    {
+        thread_.start();
+        anchor_.moveToThread(&thread_);
+        QMetaObject::invokeMethod(&anchor_, [this] {
+            signals_ = new TerminationSignals({SIGINT, SIGTERM});
+            QObject::connect(signals_, &TerminationSignals::received, [this](int n) { received_ = n; });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~StopWatch()
+    {
+        QMetaObject::invokeMethod(&anchor_, [this] { delete signals_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    int received() const { return received_; }
+
+private:
+    QThread thread_;
+    QObject anchor_;
+    TerminationSignals* signals_ = nullptr;
+    std::atomic<int> received_{0};
+};
 
 } // namespace
 
@@ -61,8 +96,10 @@ int main(int argc, char** argv)
     const QByteArray bytes = file.read(kMaxScriptBytes + 1);
     const RecordScript::Parsed script = RecordScript::parse(QString::fromUtf8(bytes));
     if (!script.script) {
-        for (const QString& e : script.errors)
-            err(a.scriptFile + QStringLiteral(": ") + e);
+        for (qsizetype i = 0; i < std::min<qsizetype>(script.errors.size(), kMaxErrorLines); ++i)
+            err(a.scriptFile + QStringLiteral(": ") + script.errors[i]);
+        if (script.errors.size() > kMaxErrorLines)
+            err(QStringLiteral("%1: … and %2 more").arg(a.scriptFile).arg(script.errors.size() - kMaxErrorLines));
         err(QStringLiteral("nothing written"));
         return 2;
     }
@@ -79,6 +116,7 @@ int main(int argc, char** argv)
     ToolMessages::showDiagnostics(a.verbose);
     av_log_set_level(a.verbose ? AV_LOG_INFO : AV_LOG_ERROR);
     QApplication app(argc, argv);
+    StopWatch stopWatch;
     QApplication::setApplicationName(QStringLiteral("FD-630"));
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutions();
@@ -88,13 +126,12 @@ int main(int argc, char** argv)
     QElapsedTimer wall;
     wall.start();
     qint64 lastShown = -1000;
-    const int fps = a.request.fps;
     auto progress = [&](const ScriptRecorder::Progress& p) {
         const qint64 now = wall.elapsed();
         if (now - lastShown < 200 && p.frame != p.frames)
             return;
         lastShown = now;
-        const double speed = now > 0 ? (double(p.frame) / fps) / (double(now) / 1000.0) : 0.0;
+        const double speed = now > 0 && p.fps > 0 ? (double(p.frame) / p.fps) / (double(now) / 1000.0) : 0.0;
         std::fprintf(stderr, "\rfd-record: frame %lld / %lld, %.1fx real time ", static_cast<long long>(p.frame),
                      static_cast<long long>(p.frames), speed);
         std::fflush(stderr);
@@ -102,9 +139,18 @@ int main(int argc, char** argv)
     ScriptRecorder::ProgressFn shown;
     if (tty)
         shown = progress;
-    const ScriptRecorder::Result r = ScriptRecorder::record(a.request, recording, shown);
+    const ScriptRecorder::Result r = ScriptRecorder::record(a.request, recording, shown,
+                                                            [&stopWatch] { return stopWatch.received() != 0; });
     if (tty)
         std::fputs("\n", stderr);
+    if (r.stopped) {
+        const int signal = stopWatch.received();
+        err(QStringLiteral("stopped by %1: nothing written%2")
+                .arg(QString::fromLatin1(signal == SIGINT ? "SIGINT" : "SIGTERM"),
+                     QFile::exists(a.request.output) ? QStringLiteral(", %1 is as it was").arg(a.request.output)
+                                                     : QString()));
+        return 128 + signal;
+    }
     if (r.exit != 0) {
         err(r.error);
         return r.exit;

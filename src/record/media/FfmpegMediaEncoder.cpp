@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +18,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -145,15 +145,26 @@ struct FfmpegMediaEncoder::Impl {
             return QStringLiteral("this FFmpeg build has no %1 encoder").arg(QString::fromLatin1(name));
         video.reset(avcodec_alloc_context3(codec));
         AVCodecContext* v = video.get();
-        v->width = settings.width;
-        v->height = settings.height;
+        const QSize coded = MediaEncoder::codedSize(c, settings.chroma, QSize(settings.width, settings.height));
+        v->width = coded.width();
+        v->height = coded.height();
         v->time_base = AVRational{1, settings.fps};
         v->framerate = AVRational{settings.fps, 1};
         v->gop_size = settings.fps * 2;
-        v->thread_count = settings.threads > 0 ? settings.threads : std::clamp(QThread::idealThreadCount(), 1, 4);
+        // Never "as the machine has": the bytes would differ from one machine to the next.
+        v->thread_count = std::max(1, settings.threads);
+        const bool full = settings.chroma == MediaEncoder::Chroma::Full;
+        if (MediaEncoder::isVideo(c)) {
+            // What the colour conversion below does, so players convert back the same way.
+            v->colorspace = AVCOL_SPC_SMPTE170M;
+            v->color_primaries = AVCOL_PRI_SMPTE170M;
+            v->color_trc = AVCOL_TRC_SMPTE170M;
+            v->color_range = AVCOL_RANGE_MPEG;
+        }
         switch (c) {
         case Container::WebM:
-            v->pix_fmt = AV_PIX_FMT_YUV420P;
+            // Profile 0 (4:2:0) plays everywhere; 4:4:4 makes it profile 1.
+            v->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
             v->bit_rate = 0;
             av_opt_set(v->priv_data, "deadline", "realtime", 0);
             av_opt_set_int(v->priv_data, "cpu-used", 8, 0);
@@ -162,9 +173,8 @@ struct FfmpegMediaEncoder::Impl {
             av_opt_set_int(v->priv_data, "lag-in-frames", 0, 0);
             break;
         case Container::Mp4:
-            // 4:2:0 needs even sizes; an odd one (scale 1 and 3) keeps full colour.
-            v->pix_fmt = (settings.width % 2 == 0 && settings.height % 2 == 0) ? AV_PIX_FMT_YUV420P
-                                                                             : AV_PIX_FMT_YUV444P;
+            // High profile 4:2:0 plays everywhere; 4:4:4 (High 4:4:4) only in some players.
+            v->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
             av_opt_set(v->priv_data, "preset", "veryfast", 0);
             av_opt_set(v->priv_data, "tune", "animation", 0);
             av_opt_set_int(v->priv_data, "crf", 18, 0);
@@ -190,8 +200,9 @@ struct FfmpegMediaEncoder::Impl {
         if (r < 0)
             return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
         if (c == Container::WebM || c == Container::Mp4) {
+            // 4:2:0 keeps the mean colour of each 2 x 2 block.
             sws = sws_getContext(v->width, v->height, AV_PIX_FMT_BGRA, v->width, v->height, v->pix_fmt,
-                                 SWS_POINT, nullptr, nullptr, nullptr);
+                                 full ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
             if (!sws)
                 return QStringLiteral("no colour conversion to the video's format");
             sourceFrame.reset(av_frame_alloc());
@@ -330,6 +341,12 @@ bool FfmpegMediaEncoder::open(const Settings& settings)
         error_ = QStringLiteral("no picture size or frame rate");
         return false;
     }
+    if (settings.container == Container::Gif && settings.fps > MediaEncoder::kMaxGifFps) {
+        error_ = QStringLiteral("a GIF plays at most %1 frames a second, not %2").arg(MediaEncoder::kMaxGifFps).arg(settings.fps);
+        return false;
+    }
+    // Statistics and notes of the encoders only when asked for.
+    av_log_set_level(settings.verbose ? AV_LOG_INFO : AV_LOG_ERROR);
     if (!hasAudio(settings.container))
         d->settings.audio = false;
     static const char* const kMuxers[] = {"webm", "mp4", "gif", "apng"};
@@ -349,7 +366,7 @@ bool FfmpegMediaEncoder::open(const Settings& settings)
         return false;
     r = avio_open(&d->format->pb, path.constData(), AVIO_FLAG_WRITE);
     if (r < 0) {
-        error_ = QStringLiteral("%1: cannot write: %2").arg(settings.path, avError(r));
+        error_ = QStringLiteral("cannot write: %1").arg(avError(r));
         return false;
     }
     d->fileOpen = true;
@@ -358,10 +375,13 @@ bool FfmpegMediaEncoder::open(const Settings& settings)
         av_dict_set(&options, "loop", "0", 0);   // play on and on
     if (settings.container == Container::Apng)
         av_dict_set(&options, "plays", "0", 0);
+    // The index first, so a browser plays the file while it loads.
+    if (settings.container == Container::Mp4)
+        av_dict_set(&options, "movflags", "+faststart", 0);
     r = avformat_write_header(d->format, &options);
     av_dict_free(&options);
     if (r < 0) {
-        error_ = QStringLiteral("%1: cannot write: %2").arg(settings.path, avError(r));
+        error_ = QStringLiteral("cannot write: %1").arg(avError(r));
         return false;
     }
     d->headerWritten = true;
@@ -388,11 +408,15 @@ bool FfmpegMediaEncoder::addFrame(const QImage& frame)
     if (!same) switch (d->settings.container) {
     case Container::WebM:
     case Container::Mp4: {
+        // An odd picture in an even frame: the last column and row repeat.
         AVFrame* src = d->sourceFrame.get();
-        for (int y = 0; y < h; ++y)
-            std::memcpy(src->data[0] + std::ptrdiff_t(y) * src->linesize[0], image.constScanLine(y),
-                        std::size_t(w) * 4);
-        sws_scale(d->sws, src->data, src->linesize, 0, h, f->data, f->linesize);
+        for (int y = 0; y < src->height; ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(src->data[0] + std::ptrdiff_t(y) * src->linesize[0]);
+            std::memcpy(line, image.constScanLine(std::min(y, h - 1)), std::size_t(w) * 4);
+            for (int x = w; x < src->width; ++x)
+                line[x] = line[w - 1];
+        }
+        sws_scale(d->sws, src->data, src->linesize, 0, src->height, f->data, f->linesize);
         break;
     }
     case Container::Gif:
@@ -445,13 +469,17 @@ bool FfmpegMediaEncoder::finish()
         error_ = d->send(d->video.get(), d->videoStream, nullptr);
     if (!error_.isEmpty())
         return false;
-    const int r = av_write_trailer(d->format);
+    int r = av_write_trailer(d->format);
     if (r < 0) {
-        error_ = QStringLiteral("%1: cannot write: %2").arg(d->settings.path, avError(r));
+        error_ = QStringLiteral("cannot write: %1").arg(avError(r));
         return false;
     }
-    avio_closep(&d->format->pb);
+    r = avio_closep(&d->format->pb);
     d->fileOpen = false;
+    if (r < 0) {
+        error_ = QStringLiteral("cannot write: %1").arg(avError(r));
+        return false;
+    }
     d->finished = true;
     return true;
 }
