@@ -71,13 +71,14 @@ TEST(MediaEncoder, FilesReadBackWithTheirSizeRateDurationAndSound)
         QSize size;
         int fps;
         bool audio;
+        QSize written;   // 4:2:0 wants even sizes
     };
     const std::vector<Case> cases{
-        {MediaEncoder::Container::WebM, "a.webm", {523, 240}, 30, true},
-        {MediaEncoder::Container::Mp4, "a.mp4", {523, 240}, 25, true},   // odd width: full colour
-        {MediaEncoder::Container::Mp4, "b.mp4", {1046, 480}, 30, true},
-        {MediaEncoder::Container::Gif, "a.gif", {523, 240}, 10, false},
-        {MediaEncoder::Container::Apng, "a.png", {523, 240}, 10, false},
+        {MediaEncoder::Container::WebM, "a.webm", {523, 240}, 30, true, {524, 240}},
+        {MediaEncoder::Container::Mp4, "a.mp4", {523, 241}, 25, true, {524, 242}},
+        {MediaEncoder::Container::Mp4, "b.mp4", {1046, 480}, 30, true, {1046, 480}},
+        {MediaEncoder::Container::Gif, "a.gif", {523, 240}, 10, false, {523, 240}},
+        {MediaEncoder::Container::Apng, "a.png", {523, 240}, 10, false, {523, 240}},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -87,8 +88,7 @@ TEST(MediaEncoder, FilesReadBackWithTheirSizeRateDurationAndSound)
         ASSERT_TRUE(encodeSample(c.container, path, c.size, c.fps, &error)) << error.toStdString();
         const Probe p = probe(path);
         ASSERT_TRUE(p.opened);
-        EXPECT_EQ(p.width, c.size.width());
-        EXPECT_EQ(p.height, c.size.height());
+        EXPECT_EQ(QSize(p.width, p.height), c.written);
         EXPECT_EQ(p.videoFrames, 2 * c.fps);
         if (c.container != MediaEncoder::Container::Apng) {   // its reader gives no duration
             EXPECT_NEAR(p.seconds, 2.0, 0.11);
