@@ -35,6 +35,8 @@ namespace Cp932SafeText {
 
 QString nearest(const QString& text)
 {
+    if (Cp932::canEncode(text))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {

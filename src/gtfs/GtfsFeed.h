@@ -1,31 +1,74 @@
 #pragma once
-// The files of a GTFS feed, from a .zip archive or a folder. A file may sit in a
-// subfolder of the archive (feeds zipped with their folder); the first one of
-// that name is taken.
+// The files of a GTFS feed: a .zip archive (on disk or in memory) or a folder. Each
+// file is read as a stream (GtfsCsvReader), never whole, and the feed as a whole is
+// bounded: at most Limits::feedBytes of text are read from it, and a member of an
+// archive that unpacks to more than Limits::inflateRatio times its packed size (past a
+// small floor) is refused as a zip bomb.
+//
+// An archive may hold its files in a subfolder (feeds zipped with their folder). One
+// that holds two feeds in two folders is refused naming them unless a folder is chosen;
+// a member whose name leads outside the archive ("../", "/") is refused by name.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
 #include <memory>
-#include <optional>
+
+#include "gtfs/GtfsCsv.h"
 
 class GtfsFeed {
 public:
-    // A file larger than this is refused rather than read (a zip bomb, or no feed).
-    static constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
+    struct Limits {
+        qint64 feedBytes = 2LL * 1024 * 1024 * 1024;  // text read from the whole feed
+        qint64 inflateRatio = 100;                     // unpacked ÷ packed size of a member
+        qint64 inflateFloor = 16LL * 1024 * 1024;      // below this a member may unpack to anything
+    };
 
     GtfsFeed();
     ~GtfsFeed();
     GtfsFeed(const GtfsFeed&) = delete;
     GtfsFeed& operator=(const GtfsFeed&) = delete;
 
-    // A folder, or a file read as a zip archive. False with a message when it cannot be opened.
-    bool open(const QString& path, QString* error);
+    void setLimits(const Limits& limits) { limits_ = limits; }
+    const Limits& limits() const { return limits_; }
 
-    // The file's bytes; nothing when the feed has no such file. A file that exists but
-    // cannot be read also gives nothing, with *error set.
-    std::optional<QByteArray> read(const QString& name, QString* error) const;
+    // A folder, or a file read as a zip archive; folder chooses a subfolder of it. False with a
+    // message when it cannot be opened.
+    bool open(const QString& path, QString* error, const QString& folder = {});
+    // A zip archive in memory.
+    bool openZip(const QByteArray& bytes, QString* error, const QString& folder = {});
+    // Files in memory, by name, as a folder holds them.
+    void openFiles(std::map<QString, QByteArray> files);
+
+    // Whether the feed has the file.
+    bool has(const QString& name) const;
+
+    // Reads the table name: begin(reader) once the header is read (it finds its columns and
+    // starts afresh: it is called a second time when the file turns out to be Shift_JIS and is
+    // read again from its start), then row(reader) for each data row; either returns false
+    // with *error set to stop. Returns false with *error set on a failure; a file read as
+    // Shift_JIS adds a line to *warnings. A missing file calls neither and returns true
+    // (has() tells).
+    bool readTable(const QString& name, const std::function<bool(const GtfsCsvReader&)>& begin,
+                   const std::function<bool(const GtfsCsvReader&)>& row, QString* error, QStringList* warnings);
+
+    // Text read from the feed so far.
+    qint64 bytesRead() const { return bytesRead_; }
 
 private:
     struct Zip;
+    class ZipSource;
+    class FileSource;
+    class MemorySource;
+    bool openArchive(struct zip* archive, QString* error, const QString& folder);
+    std::unique_ptr<GtfsByteSource> source(const QString& name, QString* error);
+    bool charge(qint64 bytes, const QString& name, QString* error);
+
+    Limits limits_;
     QString folder_;
+    std::map<QString, QByteArray> files_;
+    bool inMemory_ = false;
     std::unique_ptr<Zip> zip_;
+    qint64 bytesRead_ = 0;
 };

@@ -12,35 +12,53 @@
 #include "core/Cp932.h"
 #include "gtfs/Cp932SafeText.h"
 #include "gtfs/FareMatrix.h"
+#include "gtfs/GtfsCsv.h"
 
 namespace {
 
-constexpr int kMaxNameBytes = 65535;
+// Bytes of a character code page 932 holds: one for ASCII and half-width katakana, else two.
+int cp932Bytes(QChar c)
+{
+    return c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) ? 1 : 2;
+}
+
+// text cut to at most bytes in code page 932 (every character of it held by the code page).
+QString cutToBytes(const QString& text, int bytes)
+{
+    int used = 0;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        used += cp932Bytes(text[i]);
+        if (used > bytes)
+            break;
+    }
+    return text.left(i);
+}
 
 } // namespace
 
 int GtfsRouteImport::chooseTrip(const GtfsModel& model, const std::string& routeId, int direction, QString* error)
 {
+    const int route = model.routeIndex(routeId);
+    const QString id = gtfsQuoted(QString::fromStdString(routeId));
+    if (route < 0) {
+        *error = QStringLiteral("routes.txt has no route %1").arg(id);
+        return -1;
+    }
     int best = -1;
-    bool any = false;
-    for (std::size_t t = 0; t < model.trips.size(); ++t) {
-        const GtfsTrip& trip = model.trips[t];
-        if (trip.routeId != routeId)
-            continue;
-        any = true;
+    const std::vector<int>& trips = model.tripsOfRoute[std::size_t(route)];
+    for (const int t : trips) {
+        const GtfsTrip& trip = model.trips[std::size_t(t)];
         if (direction >= 0 && trip.direction != direction)
             continue;
         if (best < 0 || trip.stopTimes.size() > model.trips[std::size_t(best)].stopTimes.size())
-            best = int(t);
+            best = t;
     }
     if (best < 0) {
-        const QString id = QString::fromStdString(routeId);
-        if (!any && model.routeIndex(routeId) < 0)
-            *error = QStringLiteral("routes.txt has no route \"%1\"").arg(id);
-        else if (!any)
-            *error = QStringLiteral("route \"%1\" has no trips in trips.txt").arg(id);
+        if (trips.empty())
+            *error = QStringLiteral("route %1 has no trips in trips.txt").arg(id);
         else
-            *error = QStringLiteral("route \"%1\" has no trips with direction_id %2").arg(id).arg(direction);
+            *error = QStringLiteral("route %1 has no trips with direction_id %2").arg(id).arg(direction);
     }
     return best;
 }
@@ -49,24 +67,34 @@ QString gtfsHeadsign(const GtfsModel& model, const GtfsTrip& trip)
 {
     if (!trip.headsign.isEmpty())
         return trip.headsign;
-    if (!trip.stopTimes.empty() && !trip.stopTimes.front().headsign.isEmpty())
-        return trip.stopTimes.front().headsign;
+    if (!trip.stopTimes.empty() && trip.stopTimes.front().headsign >= 0)
+        return model.headsign(trip.stopTimes.front());
     if (!trip.stopTimes.empty() && trip.stopTimes.back().stop >= 0)
         return model.stops[std::size_t(trip.stopTimes.back().stop)].name;
     return {};
 }
 
+QString gtfsGreeting(const QString& headsign)
+{
+    QString destination = headsign.trimmed();
+    if (destination.endsWith(QStringLiteral("行き")))
+        destination.chop(2);
+    else if (destination.endsWith(u'行'))
+        destination.chop(1);
+    return QStringLiteral("このバスは、%1行きです。").arg(destination.trimmed());
+}
+
 bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* error)
 {
     const GtfsTrip& trip = model.trips[std::size_t(tripIndex)];
-    const QString tripId = QString::fromStdString(trip.id);
+    const QString tripId = gtfsQuoted(QString::fromStdString(trip.id));
     const std::size_t n = trip.stopTimes.size();
     if (n == 0) {
-        *error = QStringLiteral("trip \"%1\" has no stops in stop_times.txt").arg(tripId);
+        *error = QStringLiteral("trip %1 has no stops in stop_times.txt").arg(tripId);
         return false;
     }
     if (n > std::size_t(FareTable::kRows)) {
-        *error = QStringLiteral("trip \"%1\" has %2 stops; the fare table holds at most %3")
+        *error = QStringLiteral("trip %1 has %2 stops; the fare table holds at most %3")
                      .arg(tripId)
                      .arg(n)
                      .arg(FareTable::kRows);
@@ -75,26 +103,46 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
     std::vector<const GtfsStop*> stops;
     for (const GtfsStopTime& st : trip.stopTimes) {
         if (st.stop < 0) {
-            *error = QStringLiteral("stop_times.txt: trip \"%1\" stops at \"%2\", which stops.txt does not have")
-                         .arg(tripId, QString::fromStdString(st.stopId));
+            *error = QStringLiteral("stop_times.txt: trip %1 stops at %2, which stops.txt does not have")
+                         .arg(tripId, gtfsQuoted(QString::fromStdString(model.stopId(st))));
             return false;
         }
         stops.push_back(&model.stops[std::size_t(st.stop)]);
     }
 
+    records.clear();
+    announcements.clear();
+    readings.clear();
+    positions.clear();
+    warnings.clear();
+    renamed.clear();
+    cut.clear();
+
+    // A text as a record or the announcements can hold it: cut to the bytes a record holds
+    // (before it is converted: a name may be 64 KB long), then in its nearest code page 932 form.
     QHash<QString, QString> safeNames;
     auto safe = [&](const QString& text) {
         if (const auto found = safeNames.constFind(text); found != safeNames.constEnd())
             return *found;
-        QString stored = Cp932SafeText::nearest(text);
-        if (Cp932::encode(stored).size() > kMaxNameBytes) {
-            while (Cp932::encode(stored).size() > kMaxNameBytes)
-                stored.chop(stored.size() / 8 + 1);
+        QString stored = text;
+        bool wasCut = false;
+        if (stored.size() > kMaxNameBytes) {
+            stored.truncate(kMaxNameBytes);  // every character takes a byte at least
+            if (stored.back().isHighSurrogate())
+                stored.chop(1);
+            wasCut = true;
         }
-        if (stored != text)
-            renamed << QStringLiteral("\"%1\" → \"%2\"").arg(text, stored);
-        safeNames.insert(text, stored);
-        return stored;
+        stored = Cp932SafeText::nearest(stored);
+        const QString kept = cutToBytes(stored, kMaxNameBytes);
+        if (wasCut || kept.size() < stored.size())
+            cut << QStringLiteral("%1 (%2 characters) cut to the %3 bytes a record holds")
+                       .arg(gtfsQuoted(text))
+                       .arg(text.size())
+                       .arg(kMaxNameBytes);
+        else if (kept != text)
+            renamed << QStringLiteral("%1 → %2").arg(gtfsQuoted(text), gtfsQuoted(kept));
+        safeNames.insert(text, kept);
+        return kept;
     };
 
     records.assign(n, StopRecord{});
@@ -107,31 +155,37 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
         }
     }
 
-    FareMatrix fares(model, trip.routeId);
-    std::set<std::pair<QString, QString>> unpriced;
+    const FareMatrix fares(model, trip.route);
+    std::set<std::pair<std::size_t, std::size_t>> unpriced;
     int unpricedCount = 0;
     constexpr int kWarningsShown = 20;
-    for (std::size_t s = 0; s < n; ++s) {
-        for (std::size_t k = 1; k <= issuer.size() && k <= std::size_t(FareTable::kColumns); ++k) {
-            const std::size_t from = issuer[k - 1];
-            if (from >= s)
-                break;
-            const std::optional<std::int64_t> yen = fares.fare(stops[from]->zone, stops[s]->zone);
+    std::vector<int> passed;
+    for (std::size_t k = 1; k <= issuer.size() && k <= std::size_t(FareTable::kColumns); ++k) {
+        const std::size_t from = issuer[k - 1];
+        passed.clear();
+        auto pass = [&passed](int zone) {
+            if (zone < 0)
+                return;
+            const auto at = std::lower_bound(passed.begin(), passed.end(), zone);
+            if (at == passed.end() || *at != zone)
+                passed.insert(at, zone);
+        };
+        pass(stops[from]->zone);
+        for (std::size_t s = from + 1; s < n; ++s) {
+            pass(stops[s]->zone);
+            const std::optional<std::int64_t> yen = fares.fare(stops[from]->zone, stops[s]->zone, passed);
             if (!yen) {
-                if (unpriced.emplace(stops[from]->name, stops[s]->name).second) {
-                    if (++unpricedCount <= kWarningsShown)
-                        warnings << QStringLiteral("no fare rule from \"%1\" (zone \"%2\") to \"%3\" (zone \"%4\"): "
-                                                   "fare 0")
-                                        .arg(stops[from]->name, QString::fromStdString(stops[from]->zone),
-                                             stops[s]->name, QString::fromStdString(stops[s]->zone));
-                }
+                if (unpriced.emplace(from, s).second && ++unpricedCount <= kWarningsShown)
+                    warnings << QStringLiteral("no fare rule from %1 (zone %2) to %3 (zone %4): fare 0")
+                                    .arg(gtfsQuoted(stops[from]->name), gtfsQuoted(model.zoneName(stops[from]->zone)),
+                                         gtfsQuoted(stops[s]->name), gtfsQuoted(model.zoneName(stops[s]->zone)));
                 continue;
             }
             std::int64_t value = *yen;
             if (value > std::numeric_limits<std::int16_t>::max()) {
-                warnings << QStringLiteral("the fare from \"%1\" to \"%2\" (%3 yen) is larger than a fare column "
+                warnings << QStringLiteral("the fare from %1 to %2 (%3 yen) is larger than a fare column "
                                            "holds: %4 written")
-                                .arg(stops[from]->name, stops[s]->name)
+                                .arg(gtfsQuoted(stops[from]->name), gtfsQuoted(stops[s]->name))
                                 .arg(value)
                                 .arg(std::numeric_limits<std::int16_t>::max());
                 value = std::numeric_limits<std::int16_t>::max();
@@ -145,14 +199,12 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
     if (issuer.size() > std::size_t(FareTable::kColumns))
         warnings << QStringLiteral("tickets above %1 have no fare column").arg(FareTable::kColumns);
     if (n == 1)
-        warnings << QStringLiteral("trip \"%1\" has only one stop: no start section can be entered").arg(tripId);
+        warnings << QStringLiteral("trip %1 has only one stop: no start section can be entered").arg(tripId);
 
     headsign = gtfsHeadsign(model, trip);
-    announcements.clear();
     TapeItem greeting;
-    greeting.Text = QStringLiteral("このバスは、%1行きです。").arg(safe(headsign));
+    greeting.Text = gtfsGreeting(safe(headsign));
     announcements.push_back(greeting);
-    positions.clear();
     int unplaced = 0;
     for (const GtfsStop* stop : stops) {
         positions.emplace_back(stop->lat, stop->lon);
@@ -162,7 +214,6 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
         warnings << QStringLiteral("%1 of the %2 stops have no stop_lat/stop_lon: their positions are left empty")
                         .arg(unplaced)
                         .arg(n);
-    readings.clear();
     std::set<QString> seen;
     for (std::size_t s = 0; s < n; ++s) {
         const std::optional<QString> reading = model.reading(*stops[s]);

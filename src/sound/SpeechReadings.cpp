@@ -60,21 +60,32 @@ QString quoted(const QString& text)
 
 } // namespace
 
-SpeechReadings SpeechReadings::parse(const QByteArray& utf8)
+std::vector<std::pair<QString, QString>> SpeechReadings::entries(const QByteArray& utf8)
 {
-    SpeechReadings readings;
+    std::vector<std::pair<QString, QString>> out;
     QString text = QString::fromUtf8(utf8);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     qsizetype pos = 0;
-    while (pos < text.size() && readings.count_ < kMaxEntries) {
+    while (pos < text.size()) {
         const QStringList fields = record(text, pos);
         if (fields.size() < 2)
             continue;
-        const QString written = fields[0].trimmed();
-        const QString reading = fields[1].trimmed();
+        QString written = fields[0].trimmed();
+        QString reading = fields[1].trimmed();
         if (!written.isEmpty() && !reading.isEmpty())
-            readings.add(written, reading);
+            out.emplace_back(std::move(written), std::move(reading));
+    }
+    return out;
+}
+
+SpeechReadings SpeechReadings::parse(const QByteArray& utf8)
+{
+    SpeechReadings readings;
+    for (const auto& [written, reading] : entries(utf8)) {
+        if (readings.count_ >= kMaxEntries)
+            break;
+        readings.add(written, reading);
     }
     return readings;
 }

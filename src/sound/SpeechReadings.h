@@ -17,6 +17,8 @@ public:
     // or LF). Blank lines, lines without a reading and an empty written form are skipped;
     // a written form given twice keeps its first reading.
     static SpeechReadings parse(const QByteArray& utf8);
+    // The entries parse() keeps, in file order, a written form given twice included.
+    static std::vector<std::pair<QString, QString>> entries(const QByteArray& utf8);
     // <folder>/readings.csv; no readings when it is missing, unreadable or too large.
     static SpeechReadings load(const QString& folder);
     static QByteArray write(const std::vector<std::pair<QString, QString>>& pairs);

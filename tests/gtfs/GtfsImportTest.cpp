@@ -7,6 +7,9 @@
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsModel.h"
 #include "gtfs/GtfsRouteImport.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsImport.h"
+#include "core/Cp932.h"
 
 using namespace Qt::StringLiterals;
 
@@ -278,4 +281,215 @@ TEST_F(GtfsImportTest, PatternsGroupTripsWithTheSameStops)
     EXPECT_EQ(model.trips[std::size_t(patterns[1].trip)].id, "T2");
     EXPECT_EQ(patterns[1].trips, 2);
     EXPECT_EQ(gtfsHeadsign(model, model.trips[std::size_t(model.tripIndex("T4"))]), u"市役所\"前\""_s);
+}
+
+namespace {
+
+// The sample feed with some files replaced, read from memory.
+struct MemoryFeed {
+    GtfsFeed feed;
+    GtfsModel model;
+    QString error;
+    bool load(const GtfsFeedFixture& f, GtfsModel::Options options = {})
+    {
+        feed.openFiles(f.files);
+        model = GtfsModel{};
+        return model.load(feed, &error, options);
+    }
+    GtfsRouteImport import(const std::string& trip)
+    {
+        GtfsRouteImport route;
+        EXPECT_TRUE(route.build(model, model.tripIndex(trip), &error)) << error.toStdString();
+        return route;
+    }
+};
+
+} // namespace
+
+TEST(GtfsFeedRules, AFeedInShiftJisIsReadAsSuchAndSaidSo)
+{
+    GtfsFeedFixture f = GtfsFeedFixture::sample();
+    for (const QString name : {u"stops.txt"_s, u"trips.txt"_s, u"agency.txt"_s})
+        f.files[name] = Cp932::encode(QString::fromUtf8(f.files[name]).remove(QChar(0xFEFF)));
+    MemoryFeed m;
+    ASSERT_TRUE(m.load(f)) << m.error.toStdString();
+    EXPECT_EQ(m.model.stops[1].name, u"本町, 二丁目"_s);
+    EXPECT_EQ(m.model.agencyName("A"), u"市営バス"_s);
+    EXPECT_EQ(m.import("T1").announcements.front().Text, u"このバスは、車庫前行きです。"_s);
+    // One line per file, naming it; the UTF-8 files say nothing.
+    const QStringList lines = m.model.warnings.filter(u"Shift_JIS"_s);
+    ASSERT_EQ(lines.size(), 3) << m.model.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"agency.txt is not UTF-8 (line 2"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(u"stops.txt"_s) && lines[2].startsWith(u"trips.txt"_s));
+
+    // Neither: refused, naming the file and the lines.
+    f.files[u"stops.txt"_s] += "S5,\x81\x20,Z1\r\n";
+    EXPECT_FALSE(m.load(f));
+    EXPECT_TRUE(m.error.contains(u"stops.txt"_s) && m.error.contains(u"neither UTF-8"_s)
+                && m.error.contains(u"line 6"_s))
+        << m.error.toStdString();
+}
+
+TEST(GtfsFeedRules, ADuplicatedColumnInAnyFileIsRefusedByName)
+{
+    struct Case { QString file; QByteArray bytes; const char* column; };
+    const std::vector<Case> cases{
+        {u"stop_times.txt"_s, "trip_id,stop_id,stop_sequence,stop_sequence\nT1,S1,1,4\nT1,S4,2,3\n", "stop_sequence"},
+        {u"stops.txt"_s, "stop_id,stop_name,stop_name\nS1,a,b\n", "stop_name"},
+        {u"fare_rules.txt"_s, "fare_id,origin_id,origin_id\nF1,Z1,Z2\n", "origin_id"},
+        {u"translations.txt"_s, "trans_id,lang,translation,lang\n", "lang"},
+    };
+    for (const Case& c : cases) {
+        GtfsFeedFixture f = GtfsFeedFixture::sample();
+        f.files[c.file] = c.bytes;
+        MemoryFeed m;
+        EXPECT_FALSE(m.load(f)) << c.column;
+        EXPECT_TRUE(m.error.contains(c.file) && m.error.contains(u"\"%1\""_s.arg(QLatin1String(c.column)))
+                    && m.error.contains(u"twice"_s))
+            << m.error.toStdString();
+    }
+}
+
+TEST(GtfsFeedRules, ContainsIdRulesPriceOnlyRidesThroughEveryZoneTheyName)
+{
+    // T3 runs 駅前 (Z1) → 市役所前 (Z2); T1 runs Z1, Z1, Z2, Z3.
+    struct Case { const char* name; QByteArray rules; std::vector<int> t1Last; int t3; };
+    const std::vector<Case> cases{
+        // A fare for rides through a zone no trip visits prices nothing.
+        {"ZoneNoTripVisits", "fare_id,route_id,origin_id,destination_id,contains_id\nF1,R1,,,Z9\n", {0, 0}, 0},
+        // Through Z1 and Z2: from 駅前 onwards once Z2 is reached, not within Z1.
+        {"AllNamedZones", "fare_id,route_id,origin_id,destination_id,contains_id\nF2,R1,,,Z1\nF2,R1,,,Z2\n",
+         {210, 0}, 210},
+        // Z3 as well: only the ride to 車庫前 passes through all three.
+        {"ThreeZones",
+         "fare_id,route_id,origin_id,destination_id,contains_id\nF3,,,,Z1\nF3,,,,Z2\nF3,,,,Z3\n", {300, 0}, 0},
+        // A plain rule and a contains rule: the lower price of those that match.
+        {"WithPlainRule",
+         "fare_id,route_id,origin_id,destination_id,contains_id\nF3,,Z1,Z3,\nF2,,Z1,,Z3\n", {210, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        GtfsFeedFixture f = GtfsFeedFixture::sample();
+        f.files[u"fare_rules.txt"_s] = c.rules;
+        MemoryFeed m;
+        ASSERT_TRUE(m.load(f)) << m.error.toStdString();
+        const GtfsRouteImport t1 = m.import("T1");
+        EXPECT_EQ(t1.records[1].Data[1], 0) << c.name;  // 駅前 → 本町, 二丁目 stays in Z1
+        EXPECT_EQ(t1.records[3].Data[1], c.t1Last[0]) << c.name;
+        EXPECT_EQ(t1.records[3].Data[2], c.t1Last[1]) << c.name;
+        EXPECT_EQ(m.import("T3").records[1].Data[1], c.t3) << c.name;
+    }
+}
+
+TEST(GtfsFeedRules, TheGreetingSaysTheHeadsignOnceWithItsOwnIki)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {u"車庫前"_s, u"このバスは、車庫前行きです。"_s},
+        {u"八草キャンパス行"_s, u"このバスは、八草キャンパス行きです。"_s},
+        {u"駅前行き "_s, u"このバスは、駅前行きです。"_s},
+        {u"行"_s, u"このバスは、行きです。"_s},
+        {u"急行"_s, u"このバスは、急行きです。"_s},
+    };
+    for (const auto& [headsign, greeting] : cases)
+        EXPECT_EQ(gtfsGreeting(headsign), greeting) << headsign.toStdString();
+}
+
+TEST(GtfsFeedRules, ReadingsAreAddedToTheFolderAndItsOwnKept)
+{
+    using Pairs = GtfsReadingsMerge::Pairs;
+    const Pairs existing{{u"駅前"_s, u"えきまえ"_s}, {u"本町"_s, u"もとまち"_s}};
+    const GtfsReadingsMerge m =
+        GtfsReadingsMerge::merge(existing, {{u"本町"_s, u"ほんまち"_s}, {u"駅前"_s, u"えきまえ"_s}, {u"港"_s, u"みなと"_s}});
+    EXPECT_EQ(m.merged, (Pairs{{u"駅前"_s, u"えきまえ"_s}, {u"本町"_s, u"もとまち"_s}, {u"港"_s, u"みなと"_s}}));
+    EXPECT_EQ(m.added, (Pairs{{u"港"_s, u"みなと"_s}}));
+    ASSERT_EQ(m.conflicts.size(), 1u);
+    EXPECT_EQ(m.conflicts[0].written, u"本町"_s);
+    EXPECT_EQ(m.conflicts[0].kept, u"もとまち"_s);
+    EXPECT_EQ(m.conflicts[0].offered, u"ほんまち"_s);
+    EXPECT_EQ(m.existing, 2u);
+}
+
+TEST(GtfsFeedRules, FeedWideFindingsAreWarningsOrRefusals)
+{
+    struct Case {
+        const char* name;
+        std::map<QString, QByteArray> replace;  // an empty name removes every file
+        bool forListing;
+        bool loads;
+        QString says;
+    };
+    const std::vector<Case> cases{
+        {"ListingWithBrokenFareRules", {{u"fare_rules.txt"_s, "fare,route\nF1,R1\n"}}, true, true,
+         u"fare_rules.txt: the column fare_id is missing"_s},
+        {"ImportWithBrokenFareRules", {{u"fare_rules.txt"_s, "fare,route\nF1,R1\n"}}, false, false,
+         u"fare_rules.txt: the column fare_id is missing"_s},
+        {"NoRoutes", {{u"routes.txt"_s, "route_id,route_short_name\n"}}, true, false, u"no routes"_s},
+        {"EmptyRoutesFile", {{u"routes.txt"_s, ""}}, false, false, u"no routes"_s},
+        {"EmptyFeed", {{QString(), {}}}, true, false, u"no routes"_s},
+        {"StopTimesOfUnknownTrips",
+         {{u"stop_times.txt"_s, "trip_id,stop_id,stop_sequence\nT1,S1,1\nT8,S1,1\nT9,S2,1\nT1,S2,2\n"}}, false, true,
+         u"stop_times.txt: 2 rows are for trips that trips.txt does not have (the first, line 3: trip \"T8\")"_s},
+    };
+    for (const Case& c : cases) {
+        GtfsFeedFixture f = GtfsFeedFixture::sample();
+        for (const auto& [name, bytes] : c.replace) {
+            if (name.isEmpty())
+                f.files.clear();
+            else
+                f.files[name] = bytes;
+        }
+        MemoryFeed m;
+        GtfsModel::Options options;
+        options.forListing = c.forListing;
+        EXPECT_EQ(m.load(f, options), c.loads) << c.name << ": " << m.error.toStdString();
+        const QString said = c.loads ? m.model.warnings.join(u'\n') : m.error;
+        EXPECT_TRUE(said.contains(c.says)) << c.name << ": " << said.toStdString();
+    }
+}
+
+TEST_F(GtfsImportTest, ArchivesWithTwoFeedsOrMembersLeadingOutsideAreRefusedByName)
+{
+    const GtfsFeedFixture f = GtfsFeedFixture::sample();
+    const QString two = dir.filePath(u"two.zip"_s);
+    {
+        GtfsFeedFixture both;
+        for (const auto& [name, bytes] : f.files) {
+            both.files[u"bus/"_s + name] = bytes;
+            both.files[u"tram/"_s + name] = bytes;
+        }
+        ASSERT_TRUE(both.writeZip(two));
+    }
+    GtfsFeed feed;
+    EXPECT_FALSE(feed.open(two, &error));
+    EXPECT_TRUE(error.contains(u"\"bus\", \"tram\""_s) && error.contains(u"--folder"_s)) << error.toStdString();
+    ASSERT_TRUE(feed.open(two, &error, u"tram"_s)) << error.toStdString();
+    ASSERT_TRUE(model.load(feed, &error)) << error.toStdString();
+    EXPECT_EQ(model.stops.size(), 4u);
+    EXPECT_FALSE(feed.open(two, &error, u"ferry"_s));
+    EXPECT_TRUE(error.contains(u"ferry"_s)) << error.toStdString();
+
+    for (const QString& bad : {u"../stops.txt"_s, u"feed/../../x.txt"_s, u"/etc/stops.txt"_s}) {
+        GtfsFeedFixture evil = f;
+        evil.files[bad] = "x";
+        const QString zip = dir.filePath(u"evil.zip"_s);
+        ASSERT_TRUE(evil.writeZip(zip));
+        EXPECT_FALSE(feed.open(zip, &error));
+        EXPECT_TRUE(error.contains(u"\"%1\""_s.arg(bad)) && error.contains(u"outside"_s)) << error.toStdString();
+    }
+}
+
+TEST_F(GtfsImportTest, LongNamesAreCutBeforeTheyAreConvertedAndReportedAsCut)
+{
+    GtfsFeedFixture f = GtfsFeedFixture::sample();
+    // As long as a field may be: one byte more than a record holds.
+    const QByteArray longName(GtfsCsvReader::kMaxFieldBytes, 'a');
+    f.files[u"stops.txt"_s] = "stop_id,stop_name,zone_id\nS1," + longName + ",Z1\nS2,Café,Z1\nS3,x,Z2\nS4,y,Z3\n";
+    MemoryFeed m;
+    ASSERT_TRUE(m.load(f)) << m.error.toStdString();
+    const GtfsRouteImport route = m.import("T1");
+    EXPECT_EQ(route.records[0].Chimei, QString(65535, u'a'));
+    ASSERT_EQ(route.cut.size(), 1);
+    EXPECT_TRUE(route.cut[0].contains(u"65536 characters"_s) && route.cut[0].contains(u"65535 bytes"_s))
+        << route.cut[0].toStdString();
+    EXPECT_LT(route.cut[0].size(), 200);
+    EXPECT_EQ(route.renamed, QStringList{u"\"Café\" → \"Cafe\""_s});
 }

@@ -131,3 +131,34 @@ TEST_F(ImportGtfsTool, FailuresAndUsageErrors)
         EXPECT_TRUE(r.err.contains(c.says)) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
     }
 }
+
+TEST_F(ImportGtfsTool, ASecondRouteAddsItsReadingsAndKeepsTheFolders)
+{
+    const QString out = dir.filePath(u"both"_s);
+    ASSERT_TRUE(QDir().mkpath(out));
+    {
+        QFile own(out + u"/readings.csv"_s);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("\xEF\xBB\xBF" "駅前,えきまえまえ\r\n正門前,せいもんまえ\r\n");
+    }
+    const QByteArray before = readAll(out + u"/readings.csv"_s);
+    const QString feed = dir.filePath(u"feed.zip"_s);
+    const ToolRun dry = runTool(u"fd-data"_s, {u"import-gtfs"_s, feed, u"--trip"_s, u"T1"_s, u"--number"_s, u"1"_s,
+                                               u"-o"_s, out, u"--dry-run"_s});
+    ASSERT_EQ(dry.exit, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains(u"readings.csv: 3 readings, 2 of them there already"_s)) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(u"  + 本町, 二丁目,ほんまちにちょうめ"_s)) << dry.out.toStdString();
+    EXPECT_TRUE(dry.err.contains(u"readings.csv already reads \"駅前\" as \"えきまえまえ\": kept (the feed says \"えきまえ\")"_s))
+        << dry.err.toStdString();
+    EXPECT_EQ(readAll(out + u"/readings.csv"_s), before);
+
+    for (const QString& trip : {u"T1"_s, u"T4"_s}) {
+        const ToolRun r = runTool(u"fd-data"_s, {u"import-gtfs"_s, feed, u"--trip"_s, trip, u"--number"_s,
+                                                 trip.mid(1), u"-o"_s, out});
+        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    }
+    // The folder's own lines stay byte for byte; the first route's new reading follows; the second
+    // route (本町, 二丁目 again) adds nothing.
+    EXPECT_EQ(readAll(out + u"/readings.csv"_s), before + QStringLiteral("\"本町, 二丁目\",ほんまちにちょうめ\n").toUtf8());
+    EXPECT_TRUE(QFile::exists(out + u"/4.hy3"_s) && QFile::exists(out + u"/4pos.csv"_s));
+}

@@ -1,28 +1,25 @@
 #include "ImportGtfs.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/Hy3File.h"
 #include "core/SafeFile.h"
-#include "gtfs/GtfsFeed.h"
-#include "gtfs/GtfsModel.h"
-#include "gtfs/GtfsRouteImport.h"
-#include "sound/SpeechReadings.h"
-#include "sound/TapeCsvWriter.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsImport.h"
+
+// The import itself is GtfsImport's (the editor imports with it too): this only reads the
+// options, prints and writes.
 
 namespace {
 
 enum Exit { kOk = 0, kProblems = 1, kUsage = 2 };
 
 const char* const kHelp =
-    "Usage: fd-data import-gtfs FEED --list\n"
-    "       fd-data import-gtfs FEED --trip TRIP_ID --number N -o DIR [--dry-run]\n"
+    "Usage: fd-data import-gtfs FEED --list [--folder NAME]\n"
+    "       fd-data import-gtfs FEED --trip TRIP_ID --number N -o DIR [--dry-run] [--folder NAME]\n"
     "       fd-data import-gtfs FEED --route ROUTE_ID [--direction 0|1] --number N -o DIR [--dry-run]\n"
     "\n"
     "Reads a GTFS-JP feed (a .zip or a folder) and writes one of its trips as route N\n"
@@ -34,8 +31,10 @@ const char* const kHelp =
     "  DIR/Ntp.csv     announcements: the greeting with the headsign, then\n"
     "                  \"次は、<reading>です。\" for each stop after the first\n"
     "  DIR/readings.csv  stop name and kana reading (ja-Hrkt translation or\n"
-    "                  tts_stop_name) for the simulator's speech\n"
+    "                  tts_stop_name) for the simulator's speech, added to the\n"
+    "                  folder's own (a name there keeps its reading)\n"
     "  DIR/Npos.csv    each record's stop_lat and stop_lon, for stepping by position\n"
+    "The files are written together: all of them, or none.\n"
     "\n"
     "Options:\n"
     "  --list             print each route and its distinct stop patterns\n"
@@ -45,14 +44,22 @@ const char* const kHelp =
     "  --number N         the route number (0 to 99999) that names the files\n"
     "  -o, --output DIR   the folder to write into (made when missing)\n"
     "  --dry-run          print what would be written, write nothing\n"
+    "  --folder NAME      the feed in folder NAME of an archive that holds several\n"
     "\n"
+    "Files that are not UTF-8 are read as Shift_JIS when they are that, and said so.\n"
     "Names that Shift_JIS cannot hold are written in the nearest form and listed.\n"
+    "A feed is read as a stream: at most 2 GB of text, a field at most 64 KB.\n"
     "Exit status: 0 ok (warnings may be printed), 1 the feed cannot give the route,\n"
     "2 usage or I/O error.\n";
 
 void err(const QString& text)
 {
     std::fprintf(stderr, "fd-data import-gtfs: %s\n", qUtf8Printable(text));
+}
+
+void warn(const QString& text)
+{
+    err(QStringLiteral("warning: ") + text);
 }
 
 void out(const QString& text)
@@ -72,22 +79,20 @@ QString quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-void list(const GtfsModel& model)
+void list(const GtfsImport& feed)
 {
-    for (std::size_t r = 0; r < model.routes.size(); ++r) {
-        const GtfsRoute& route = model.routes[r];
+    const GtfsModel& model = feed.model();
+    for (const GtfsImport::RouteListing& listing : feed.listing()) {
+        const GtfsRoute& route = model.routes[std::size_t(listing.route)];
         out(QStringLiteral("route %1  short %2  long %3  agency %4")
                 .arg(QString::fromStdString(route.id), quoted(route.shortName), quoted(route.longName),
                      quoted(model.agencyName(route.agencyId))));
-        for (const GtfsPattern& pattern : gtfsPatterns(model, int(r))) {
+        for (const GtfsPattern& pattern : listing.patterns) {
             const GtfsTrip& trip = model.trips[std::size_t(pattern.trip)];
-            auto stopName = [&](const GtfsStopTime& st) {
-                return st.stop >= 0 ? model.stops[std::size_t(st.stop)].name : QString::fromStdString(st.stopId);
-            };
             const QString ends = trip.stopTimes.empty()
                                      ? QStringLiteral("-")
-                                     : stopName(trip.stopTimes.front()) + QStringLiteral(" → ")
-                                           + stopName(trip.stopTimes.back());
+                                     : model.stopName(trip.stopTimes.front()) + QStringLiteral(" → ")
+                                           + model.stopName(trip.stopTimes.back());
             out(QStringLiteral("  trip %1  headsign %2  direction %3  %4 stops  %5  (%6 %7)")
                     .arg(QString::fromStdString(trip.id), quoted(gtfsHeadsign(model, trip)),
                          trip.direction < 0 ? QStringLiteral("-") : QString::number(trip.direction))
@@ -99,31 +104,42 @@ void list(const GtfsModel& model)
     }
 }
 
-void dryRun(const GtfsRouteImport& route, const QString& hy3, const QString& tape, const QString& readings,
-            const QString& positions)
+void dryRun(const GtfsRouteImport& route, const GtfsImport::Files& files)
 {
-    out(QStringLiteral("would write %1: %2 stops").arg(hy3).arg(route.records.size()));
-    for (std::size_t s = 0; s < route.records.size(); ++s) {
-        const StopRecord& r = route.records[s];
-        QStringList fares;
-        int last = FareTable::kColumns;
-        while (last > 0 && r.Data[std::size_t(last)] == 0)
-            --last;
-        for (int k = 1; k <= last; ++k)
-            fares << QString::number(r.Data[std::size_t(k)]);
-        out(QStringLiteral("  %1  %2  ticket %3  fares %4")
-                .arg(s + 1)
-                .arg(r.Chimei)
-                .arg(r.SeiriNum)
-                .arg(fares.isEmpty() ? QStringLiteral("-") : fares.join(u' ')));
+    for (const SafeFile::Part& part : files.parts) {
+        if (part.path.endsWith(QStringLiteral(".hy3"))) {
+            out(QStringLiteral("would write %1: %2 stops").arg(part.path).arg(route.records.size()));
+            for (std::size_t s = 0; s < route.records.size(); ++s) {
+                const StopRecord& r = route.records[s];
+                QStringList fares;
+                int last = FareTable::kColumns;
+                while (last > 0 && r.Data[std::size_t(last)] == 0)
+                    --last;
+                for (int k = 1; k <= last; ++k)
+                    fares << QString::number(r.Data[std::size_t(k)]);
+                out(QStringLiteral("  %1  %2  ticket %3  fares %4")
+                        .arg(s + 1)
+                        .arg(r.Chimei)
+                        .arg(r.SeiriNum)
+                        .arg(fares.isEmpty() ? QStringLiteral("-") : fares.join(u' ')));
+            }
+        } else if (part.path.endsWith(QStringLiteral("tp.csv"))) {
+            out(QStringLiteral("would write %1: %2 announcements").arg(part.path).arg(route.announcements.size()));
+            for (const TapeItem& item : route.announcements)
+                out(QStringLiteral("  %1,%2,%3").arg(quoted(item.Text)).arg(item.StepFlag).arg(item.SoundFlag));
+        } else if (part.path.endsWith(QStringLiteral("pos.csv"))) {
+            out(QStringLiteral("would write %1: %2 positions").arg(part.path).arg(route.positions.size()));
+        } else {
+            out(QStringLiteral("would write %1: %2 readings, %3 of them there already")
+                    .arg(part.path)
+                    .arg(files.readings.merged.size())
+                    .arg(files.readings.existing));
+            for (const auto& [written, reading] : files.readings.added)
+                out(QStringLiteral("  + %1,%2").arg(written, reading));
+        }
     }
-    out(QStringLiteral("would write %1: %2 announcements").arg(tape).arg(route.announcements.size()));
-    for (const TapeItem& item : route.announcements)
-        out(QStringLiteral("  %1,%2,%3").arg(quoted(item.Text)).arg(item.StepFlag).arg(item.SoundFlag));
-    out(QStringLiteral("would write %1: %2 readings").arg(readings).arg(route.readings.size()));
-    for (const auto& [written, reading] : route.readings)
-        out(QStringLiteral("  %1,%2").arg(written, reading));
-    out(QStringLiteral("would write %1: %2 positions").arg(positions).arg(route.positions.size()));
+    if (files.readings.added.empty() && files.readings.existing > 0)
+        out(QStringLiteral("readings.csv: nothing to add to its %1 readings").arg(files.readings.existing));
 }
 
 } // namespace
@@ -141,8 +157,9 @@ int runImportGtfs(const QStringList& args)
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                           QStringLiteral("DIR"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"), QString(), QStringLiteral("NAME"));
     parser.addOptions({help, listOption, tripOption, routeOption, directionOption, numberOption, outputOption,
-                       dryRunOption});
+                       dryRunOption, folderOption});
     if (!parser.parse(QStringList{QStringLiteral("fd-data")} + args))
         return usage(parser.errorText());
     if (parser.isSet(help)) {
@@ -186,87 +203,79 @@ int runImportGtfs(const QStringList& args)
     }
 
     const QString feedPath = files.first();
-    GtfsFeed feed;
+    GtfsImport::Options options;
+    options.folder = parser.value(folderOption);
+    options.forListing = listing;
+    GtfsImport feed;
     QString error;
-    if (!feed.open(feedPath, &error)) {
+    if (!feed.open(feedPath, options, &error)) {
         err(error);
-        return kUsage;
+        // A feed that is there but cannot give routes is a failure; one that cannot be opened, a usage error.
+        return feed.feedOpened() ? kProblems : kUsage;
     }
-    GtfsModel model;
-    if (!model.load(feed, &error)) {
-        err(QStringLiteral("%1: %2").arg(feedPath, error));
-        return kProblems;
-    }
+    for (const QString& warning : feed.warnings())
+        warn(warning);
     if (listing) {
-        list(model);
+        list(feed);
         return kOk;
     }
 
-    int trip = -1;
-    if (byTrip) {
-        const QString id = parser.value(tripOption);
-        trip = model.tripIndex(id.toStdString());
-        if (trip < 0) {
-            err(QStringLiteral("%1: trips.txt has no trip \"%2\"").arg(feedPath, id));
-            return kProblems;
-        }
-    } else {
-        trip = GtfsRouteImport::chooseTrip(model, parser.value(routeOption).toStdString(), direction, &error);
-        if (trip < 0) {
-            err(QStringLiteral("%1: %2").arg(feedPath, error));
-            return kProblems;
-        }
+    const int trip = byTrip ? feed.trip(parser.value(tripOption), &error)
+                            : feed.tripOfRoute(parser.value(routeOption), direction, &error);
+    if (trip < 0) {
+        err(QStringLiteral("%1: %2").arg(feedPath, error));
+        return kProblems;
     }
     GtfsRouteImport route;
-    if (!route.build(model, trip, &error)) {
+    if (!feed.build(trip, &route, &error)) {
         err(QStringLiteral("%1: %2").arg(feedPath, error));
         return kProblems;
     }
     for (const QString& warning : route.warnings)
-        err(QStringLiteral("warning: ") + warning);
+        warn(warning);
     if (!route.renamed.isEmpty()) {
-        err(QStringLiteral("warning: texts Shift_JIS cannot hold, written in the nearest form:"));
+        warn(QStringLiteral("texts Shift_JIS cannot hold, written in the nearest form:"));
         for (const QString& r : route.renamed)
             std::fprintf(stderr, "  %s\n", qUtf8Printable(r));
     }
+    for (const QString& c : route.cut)
+        warn(c);
 
-    const QDir dir(outDir);
-    const QString hy3Path = dir.filePath(number + QStringLiteral(".hy3"));
-    const QString tapePath = dir.filePath(number + QStringLiteral("tp.csv"));
-    const QString readingsPath = dir.filePath(QStringLiteral("readings.csv"));
-    const QString positionsPath = dir.filePath(number + QStringLiteral("pos.csv"));
-    if (parser.isSet(dryRunOption)) {
-        dryRun(route, hy3Path, tapePath, readingsPath, positionsPath);
-        return kOk;
-    }
-
-    QBuffer hy3;
-    hy3.open(QIODevice::WriteOnly);
-    if (!Hy3File::write(hy3, route.records, &error)) {
-        err(QStringLiteral("%1: %2").arg(hy3Path, error));
+    GtfsImport::Files written;
+    if (!GtfsImport::files(route, outDir, number, &written, &error)) {
+        err(error);
         return kProblems;
+    }
+    for (const QString& warning : written.warnings)
+        warn(warning);
+    for (const GtfsReadingsMerge::Conflict& c : written.readings.conflicts)
+        warn(QStringLiteral("readings.csv already reads %1 as %2: kept (the feed says %3)")
+                 .arg(gtfsQuoted(c.written), gtfsQuoted(c.kept), gtfsQuoted(c.offered)));
+    if (parser.isSet(dryRunOption)) {
+        dryRun(route, written);
+        return kOk;
     }
     if (!QDir().mkpath(outDir)) {
         err(QStringLiteral("%1: cannot make the folder").arg(outDir));
         return kUsage;
     }
     SafeFile::Error writeError;
-    if (!SafeFile::writeAll({{hy3Path, hy3.data()},
-                             {tapePath, TapeCsvWriter::write(route.announcements)},
-                             {readingsPath, SpeechReadings::write(route.readings)},
-                             {positionsPath, gtfsPositionsCsv(route.positions)}},
-                            &writeError)) {
+    if (!SafeFile::writeAll(written.parts, &writeError)) {
         err(writeError.text());
         return kUsage;
     }
+    const QDir dir(outDir);
     out(QStringLiteral("%1: %2 stops, %3 numbered tickets (trip %4, headsign \"%5\")")
-            .arg(hy3Path)
+            .arg(dir.filePath(number + QStringLiteral(".hy3")))
             .arg(route.records.size())
             .arg(std::count_if(route.records.begin(), route.records.end(),
                                [](const StopRecord& r) { return r.SeiriNum > 0; }))
-            .arg(QString::fromStdString(model.trips[std::size_t(trip)].id), route.headsign));
-    out(QStringLiteral("%1: %2 announcements").arg(tapePath).arg(route.announcements.size()));
-    out(QStringLiteral("%1: %2 readings").arg(readingsPath).arg(route.readings.size()));
-    out(QStringLiteral("%1: %2 positions").arg(positionsPath).arg(route.positions.size()));
+            .arg(QString::fromStdString(feed.model().trips[std::size_t(trip)].id), route.headsign));
+    out(QStringLiteral("%1: %2 announcements").arg(dir.filePath(number + QStringLiteral("tp.csv"))).arg(route.announcements.size()));
+    out(QStringLiteral("%1: %2 readings added, %3 there already")
+            .arg(dir.filePath(QStringLiteral("readings.csv")))
+            .arg(written.readings.added.size())
+            .arg(written.readings.existing));
+    out(QStringLiteral("%1: %2 positions").arg(dir.filePath(number + QStringLiteral("pos.csv"))).arg(route.positions.size()));
     return kOk;
 }
