@@ -9,19 +9,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    const GtfsCsv csv(bytes);
-    FD_FUZZ_CHECK(csv.rows() <= size);
-    std::size_t fieldBytes = 0;
-    int lastLine = 0;
-    for (std::size_t r = 0; r < csv.rows(); ++r) {
-        FD_FUZZ_CHECK(csv.line(r) > lastLine);
-        lastLine = csv.line(r);
-        for (int c = -1; c <= int(csv.header().size()) + 1; ++c)
-            fieldBytes += csv.field(r, c).size();
+    // Both ways a table is read; a field never outgrows the cap, rows come in line order.
+    for (const auto encoding : {GtfsCsvReader::Encoding::Utf8, GtfsCsvReader::Encoding::Cp932}) {
+        GtfsBufferSource source(bytes);
+        GtfsCsvReader csv(source, QStringLiteral("t.txt"), encoding);
+        if (!csv.readHeader())
+            continue;
+        std::size_t rows = 0;
+        int lastLine = 0;
+        while (csv.next()) {
+            ++rows;
+            FD_FUZZ_CHECK(csv.line() > lastLine);
+            lastLine = csv.line();
+            for (int c = -1; c <= int(csv.header().size()) + 1; ++c) {
+                FD_FUZZ_CHECK(csv.field(c).size() <= std::size_t(GtfsCsvReader::kMaxFieldBytes)
+                              || encoding == GtfsCsvReader::Encoding::Cp932);
+                if (encoding == GtfsCsvReader::Encoding::Utf8 || !csv.failed())
+                    FD_FUZZ_CHECK(gtfsIsUtf8(csv.field(c)));
+            }
+        }
+        FD_FUZZ_CHECK(rows <= size);
+        FD_FUZZ_CHECK(!csv.notUtf8() || encoding == GtfsCsvReader::Encoding::Utf8);
+        if (!csv.header().empty())
+            FD_FUZZ_CHECK(csv.column(csv.header().front()) == 0);
     }
-    FD_FUZZ_CHECK(fieldBytes <= size * std::size_t(csv.header().size() + 3));
-    if (!csv.header().empty())
-        FD_FUZZ_CHECK(csv.column(csv.header().front()) == 0);
 
     const SpeechReadings readings = SpeechReadings::parse(bytes);
     FD_FUZZ_CHECK(readings.size() <= SpeechReadings::kMaxEntries);
