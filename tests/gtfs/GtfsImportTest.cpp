@@ -309,7 +309,7 @@ struct MemoryFeed {
 TEST(GtfsFeedRules, AFeedInShiftJisIsReadAsSuchAndSaidSo)
 {
     GtfsFeedFixture f = GtfsFeedFixture::sample();
-    for (const QString name : {u"stops.txt"_s, u"trips.txt"_s, u"agency.txt"_s})
+    for (const QString& name : {u"stops.txt"_s, u"trips.txt"_s, u"agency.txt"_s})
         f.files[name] = Cp932::encode(QString::fromUtf8(f.files[name]).remove(QChar(0xFEFF)));
     MemoryFeed m;
     ASSERT_TRUE(m.load(f)) << m.error.toStdString();
