@@ -21,7 +21,17 @@ CommandLine::CommandLine(QString programName)
       fullscreen_(QStringLiteral("fullscreen"),
                   QStringLiteral("Show the panel alone on a screen (counted from 1, or its name; "
                                  "without one, the primary screen), as large as whole pixels allow."),
-                  QStringLiteral("SCREEN"))
+                  QStringLiteral("SCREEN")),
+      mqtt_(QStringLiteral("mqtt"),
+            QStringLiteral("Publish the state on the MQTT broker and take commands from it, under fd630/BUS/ "
+                           "(URL: mqtt[s]://[USER[:PASSWORD]@]HOST[:PORT]/BUS)."),
+            QStringLiteral("URL")),
+      follow_(QStringLiteral("follow"),
+              QStringLiteral("Show only the panel, as the simulator leading on the MQTT bus shows it."),
+              QStringLiteral("URL")),
+      mqttCa_(QStringLiteral("mqtt-ca"), QStringLiteral("The CA certificates (PEM) that a mqtts:// broker is checked with."),
+              QStringLiteral("FILE")),
+      announce_(QStringLiteral("announce"), QStringLiteral("With --follow: play the sounds and the speech too."))
 {
     parser_.setApplicationDescription(QStringLiteral("Fare display simulator: the panel and its console."));
     // -platform must stay one word, as QApplication reads it.
@@ -31,6 +41,10 @@ CommandLine::CommandLine(QString programName)
     parser_.addOption(settings_);
     parser_.addOption(instance_);
     parser_.addOption(fullscreen_);
+    parser_.addOption(mqtt_);
+    parser_.addOption(follow_);
+    parser_.addOption(mqttCa_);
+    parser_.addOption(announce_);
     ToolArguments::acceptQtOptions(parser_);
 }
 
@@ -98,5 +112,25 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
             return usageError(QStringLiteral("--instance: '%1' is not a valid name (letters, digits and _, "
                                              "not starting with a digit)").arg(values_.instance));
     }
+    for (auto [option, value] : {std::pair{&mqtt_, &values_.mqtt}, std::pair{&follow_, &values_.follow}}) {
+        if (!parser_.isSet(*option))
+            continue;
+        MqttUrl::Parsed url = MqttUrl::parse(parser_.value(*option));
+        if (!url.url)
+            return usageError(QStringLiteral("--%1: %2").arg(option->names().constFirst(), url.error));
+        url.url->caFile = parser_.value(mqttCa_);
+        *value = url.url;
+    }
+    if (values_.mqtt && values_.follow)
+        return usageError(QStringLiteral("--mqtt and --follow do not go together (a follower takes no commands)"));
+    if (parser_.isSet(mqttCa_)) {
+        if (!values_.mqtt && !values_.follow)
+            return usageError(QStringLiteral("--mqtt-ca goes with --mqtt or --follow"));
+        if (!QFileInfo(parser_.value(mqttCa_)).isFile())
+            return usageError(QStringLiteral("--mqtt-ca: no file '%1'").arg(parser_.value(mqttCa_)));
+    }
+    values_.announce = parser_.isSet(announce_);
+    if (values_.announce && !values_.follow)
+        return usageError(QStringLiteral("--announce goes with --follow"));
     return r;
 }

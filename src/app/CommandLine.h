@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "mqtt/MqttUrl.h"
+
 class CommandLine {
 public:
     // What main() does after parsing.
@@ -24,6 +26,9 @@ public:
         QString settingsFile;   // absolute; empty: the default place
         QString instance;       // the remote-control name's suffix; empty: the default name
         std::optional<QString> fullscreen;   // the passenger screen's screen; "": the panel's own
+        std::optional<MqttUrl> mqtt;         // the broker and bus to lead on
+        std::optional<MqttUrl> follow;       // the broker and bus to follow: the panel alone
+        bool announce = false;               // a follower plays the sounds and speech too
     };
 
     explicit CommandLine(QString programName = QStringLiteral("FD-630"));
@@ -44,5 +49,9 @@ private:
     QCommandLineOption settings_;
     QCommandLineOption instance_;
     QCommandLineOption fullscreen_;
+    QCommandLineOption mqtt_;
+    QCommandLineOption follow_;
+    QCommandLineOption mqttCa_;
+    QCommandLineOption announce_;
     Values values_;
 };

@@ -149,6 +149,8 @@ std::int32_t Simulator::SetPlgin(const QString& path)
 
 void Simulator::SaveIni()
 {
+    if (opt_.panelOnly)
+        return;
     ini_->SaveIni();
 }
 
@@ -178,6 +180,11 @@ void Simulator::Form1_Load()
     });
     new PanelRecording(*panel_, c, *audio_);
     panel_->show();
+    if (opt_.panelOnly) {
+        if (opt_.consoleAfterPanelPaint)
+            runAfterFirstPaint(panel_->surface(), [this] { audio_->start(); });
+        return;
+    }
     if (opt_.consoleAfterPanelPaint)
         runAfterFirstPaint(panel_->surface(), [this, placeLoaded] {
             showConsole(placeLoaded);

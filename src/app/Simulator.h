@@ -39,6 +39,9 @@ public:
         bool consoleAfterPanelPaint = false;
         // The stop name is drawn straight on the screen, where the display allows it.
         bool stopNameOnScreen = false;
+        // The panel alone, driven from elsewhere: the console is built but never shown,
+        // and the settings file is only read.
+        bool panelOnly = false;
     };
 
     explicit Simulator(Options options);

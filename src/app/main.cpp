@@ -13,10 +13,15 @@
 #include "app/SettingsLocation.h"
 #include "console/ConsoleCommandQueue.h"
 #include "console/ConsoleStateWatch.h"
+#include "mqtt/MqttClient.h"
+#include "mqtt/MqttFollower.h"
+#include "mqtt/MqttLeader.h"
 #include "panel/Form1.h"
 #include "panel/PassengerLayout.h"
 #include "platform/Fonts.h"
 #include "remote/RemoteConsole.h"
+#include "settings/SettingsStore.h"
+#include "sound/AudioEngine.h"
 
 int main(int argc, char* argv[])
 {
@@ -69,8 +74,18 @@ int main(int argc, char* argv[])
         passengerScreen = screens[i];
     }
 
+    const CommandLine::Values& values = commandLine.values();
+    const bool follower = values.follow.has_value();
     Simulator::Options options;
     options.modelName = model;
+    if (follower) {
+        options.panelOnly = true;
+        // Silent unless asked: the leader's room has its own speakers.
+        if (!values.announce) {
+            options.audio = std::make_unique<AudioEngine>();
+            options.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
+        }
+    }
     options.consoleAfterPanelPaint = true;
     options.stopNameOnScreen = true;
     options.settingsFolder = QCoreApplication::applicationDirPath();
@@ -89,9 +104,33 @@ int main(int argc, char* argv[])
     // Remote callers (D-Bus, MQTT) share one bounded line of commands and one state.
     ConsoleCommandQueue remoteCommands(simulator.console());
     ConsoleStateWatch remoteState(simulator.console(), remoteCommands);
-    // Without a session bus the simulator runs on, only not remotely.
-    RemoteConsole remote(simulator.console());
-    if (QString why; !remote.registerOn(commandLine.values().instance, &why))
-        std::fprintf(stderr, "%s: remote control unavailable: %s\n", qUtf8Printable(model), qUtf8Printable(why));
+    const auto warn = [model](const QString& line) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(model), qUtf8Printable(line));
+    };
+    // On a broker: leading (state out, commands in) or following (the panel alone).
+    std::unique_ptr<MqttClient> mqtt;
+    std::unique_ptr<MqttLeader> leader;
+    std::unique_ptr<MqttFollower> follow;
+    if (const std::optional<MqttUrl>& url = follower ? values.follow : values.mqtt) {
+        MqttClient::Options o;
+        o.url = *url;
+        if (!follower)
+            o.will = MqttLeader::willFor(MqttTopics(url->bus));
+        mqtt = std::make_unique<MqttClient>(o);
+        QObject::connect(mqtt.get(), &MqttClient::notice, mqtt.get(), warn);
+        if (follower)
+            follow = std::make_unique<MqttFollower>(simulator.console(), simulator.data(), simulator.settings(),
+                                                    *mqtt, warn);
+        else
+            leader = std::make_unique<MqttLeader>(remoteCommands, remoteState, *mqtt);
+        mqtt->start();
+    }
+    // Without a session bus the simulator runs on, only not remotely. A follower takes no commands.
+    std::unique_ptr<RemoteConsole> remote;
+    if (!follower) {
+        remote = std::make_unique<RemoteConsole>(simulator.console());
+        if (QString why; !remote->registerOn(values.instance, &why))
+            warn(QStringLiteral("remote control unavailable: ") + why);
+    }
     return app.exec();
 }

@@ -1,0 +1,147 @@
+// The client on a real Mosquitto: messages both ways with MQTT 5 correlation data,
+// a wrong password as one line and no more tries, the broker killed and started
+// again with the subscriptions made anew.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include "MosquittoBroker.h"
+#include "TestSimulator.h"
+#include "mqtt/MqttClient.h"
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+MqttClient::Options optionsFor(const QString& url)
+{
+    MqttClient::Options o;
+    o.url = *MqttUrl::parse(url).url;
+    return o;
+}
+
+struct Seen {
+    std::vector<MqttMessage> messages;
+    QStringList notices;
+    int connects = 0;
+    int disconnects = 0;
+
+    void watch(MqttClient& c)
+    {
+        QObject::connect(&c, &MqttClient::messageReceived, [this](const MqttMessage& m) { messages.push_back(m); });
+        QObject::connect(&c, &MqttClient::notice, [this](const QString& l) { notices << l; });
+        QObject::connect(&c, &MqttClient::connected, [this] { ++connects; });
+        QObject::connect(&c, &MqttClient::disconnected, [this] { ++disconnects; });
+    }
+};
+
+class MqttClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (MosquittoBroker::program().isEmpty())
+            GTEST_SKIP() << "mosquitto is not installed";
+    }
+};
+
+TEST_F(MqttClientTest, MessagesBothWaysWithCorrelationData)
+{
+    MosquittoBroker broker;
+    MqttClient a(optionsFor(broker.url(QStringLiteral("t"))));
+    MqttClient b(optionsFor(broker.url(QStringLiteral("t"))));
+    Seen seenA, seenB;
+    seenA.watch(a);
+    seenB.watch(b);
+    b.subscribe(QStringLiteral("fd630/t/#"));
+    a.start();
+    b.start();
+    ASSERT_TRUE(spinUntil([&] { return seenA.connects == 1 && seenB.connects == 1; }));
+    // The subscription is made once connected; a retained message arrives whenever that is.
+    ASSERT_TRUE(a.publish(QStringLiteral("fd630/t/state"), "{\"x\":1}", 1, true));
+    ASSERT_TRUE(a.publish(QStringLiteral("fd630/t/reply"), "駅前", 1, false, QByteArray("id-7")));
+    ASSERT_TRUE(spinUntil([&] { return seenB.messages.size() == 2; }));
+    EXPECT_EQ(seenB.messages[0].topic, QStringLiteral("fd630/t/state"));
+    EXPECT_EQ(seenB.messages[1].payload, QByteArray("駅前"));
+    EXPECT_EQ(seenB.messages[1].correlationData, QByteArray("id-7"));
+
+    // A late subscriber gets the retained state with the flag.
+    MqttClient c(optionsFor(broker.url(QStringLiteral("t"))));
+    Seen seenC;
+    seenC.watch(c);
+    c.subscribe(QStringLiteral("fd630/t/state"));
+    c.start();
+    ASSERT_TRUE(spinUntil([&] { return seenC.messages.size() == 1; }));
+    EXPECT_TRUE(seenC.messages[0].retained);
+    EXPECT_TRUE(seenA.notices.isEmpty()) << seenA.notices.join(u'\n').toStdString();
+}
+
+TEST_F(MqttClientTest, WrongPasswordIsOneLineAndNoMoreTries)
+{
+    MosquittoBroker broker(QStringLiteral("driver"), QStringLiteral("right"));
+    FakeSequenceTimer timer;
+    MqttClient wrong(optionsFor(broker.url(QStringLiteral("t"), QStringLiteral("driver:wrong"))), &timer);
+    Seen seen;
+    seen.watch(wrong);
+    wrong.start();
+    ASSERT_TRUE(spinUntil([&] { return !seen.notices.isEmpty(); }));
+    spinUntil([] { return false; }, 300);   // nothing more comes
+    ASSERT_EQ(seen.notices.size(), 1);
+    EXPECT_TRUE(seen.notices[0].contains(QStringLiteral("refused"))) << seen.notices[0].toStdString();
+    EXPECT_TRUE(seen.notices[0].contains(QStringLiteral("going on without it")));
+    EXPECT_FALSE(seen.notices[0].contains(QStringLiteral("wrong")));   // the password is never shown
+    EXPECT_TRUE(timer.pending.empty());
+    EXPECT_EQ(seen.connects, 0);
+
+    MqttClient right(optionsFor(broker.url(QStringLiteral("t"), QStringLiteral("driver:right"))), &timer);
+    Seen ok;
+    ok.watch(right);
+    right.start();
+    EXPECT_TRUE(spinUntil([&] { return ok.connects == 1; }));
+}
+
+TEST_F(MqttClientTest, ReconnectsAfterTheBrokerComesBackAndSubscribesAgain)
+{
+    MosquittoBroker broker;
+    FakeSequenceTimer timer;
+    MqttClient c(optionsFor(broker.url(QStringLiteral("t"))), &timer);
+    Seen seen;
+    seen.watch(c);
+    c.subscribe(QStringLiteral("fd630/t/command"));
+    c.start();
+    ASSERT_TRUE(spinUntil([&] { return seen.connects == 1; }));
+
+    broker.stop();
+    ASSERT_TRUE(spinUntil([&] { return seen.disconnects == 1; }));
+    EXPECT_FALSE(c.isConnected());
+    EXPECT_FALSE(c.publish(QStringLiteral("fd630/t/state"), "x", 1, true));
+    ASSERT_EQ(timer.pending.size(), 1u);
+    EXPECT_EQ(timer.pending[0].first, MqttReconnect::kFirstMs);
+    // Tries while the broker is away fail and wait longer each time.
+    timer.fireAll();
+    ASSERT_TRUE(spinUntil([&] { return timer.pending.size() == 1; }));
+    EXPECT_EQ(timer.pending[0].first, 2 * MqttReconnect::kFirstMs);
+
+    ASSERT_TRUE(broker.start());
+    timer.fireAll();
+    ASSERT_TRUE(spinUntil([&] { return seen.connects == 2; }));
+    EXPECT_EQ(seen.notices.size(), 2);   // lost, connected again
+    MqttClient other(optionsFor(broker.url(QStringLiteral("t"))));
+    Seen o;
+    o.watch(other);
+    other.start();
+    ASSERT_TRUE(spinUntil([&] { return o.connects == 1; }));
+    other.publish(QStringLiteral("fd630/t/command"), "next", 1, false);
+    EXPECT_TRUE(spinUntil([&] { return seen.messages.size() == 1; }));
+}
+
+} // namespace
