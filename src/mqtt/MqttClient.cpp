@@ -6,6 +6,9 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -176,9 +179,18 @@ void MqttClient::watchSocket()
     if (fd < 0)
         return;
     readWatch_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(readWatch_, &QSocketNotifier::activated, this, [this] {
-        if (mosq_)
-            afterLoop(mosquitto_loop_read(mosq_, 1));
+    connect(readWatch_, &QSocketNotifier::activated, this, [this, fd] {
+        if (!mosq_)
+            return;
+        // Acknowledged at once rather than up to 40 ms later: a broker that holds small
+        // packets back until the last is acknowledged (Nagle, its default) then sends
+        // the next command or state without waiting.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+        const int rc = mosquitto_loop_read(mosq_, 1);
+        if (mosq_ && mosquitto_socket(mosq_) == fd)
+            setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+        afterLoop(rc);
     });
     writeWatch_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     connect(writeWatch_, &QSocketNotifier::activated, this, [this] {
