@@ -2,6 +2,10 @@
 
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "GtfsFeedFixture.h"
 #include "gtfs/Cp932SafeText.h"
 #include "gtfs/GtfsFeed.h"
@@ -492,4 +496,89 @@ TEST_F(GtfsImportTest, LongNamesAreCutBeforeTheyAreConvertedAndReportedAsCut)
         << route.cut[0].toStdString();
     EXPECT_LT(route.cut[0].size(), 200);
     EXPECT_EQ(route.renamed, QStringList{u"\"Café\" → \"Cafe\""_s});
+}
+
+namespace {
+
+// The address space the process has now, from /proc.
+qint64 addressSpace()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Opens the feed in a child process allowed only `room` more bytes of address space than this
+// one has: 1 when refused with a message, 0 when read, anything else when the child died.
+int openWithin(const QString& zip, qint64 room, const GtfsImport::Options& options)
+{
+    const qint64 now = addressSpace();
+    const pid_t pid = fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+        const rlimit cap{rlim_t(now + room), rlim_t(now + room)};
+        setrlimit(RLIMIT_AS, &cap);
+#else
+        (void)now;
+        (void)room;  // the sanitizer reserves terabytes of address space: only the limits are checked
+#endif
+        GtfsImport feed;
+        QString error;
+        _exit(feed.open(zip, options, &error) ? 0 : error.isEmpty() ? 3 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+TEST_F(GtfsImportTest, BombsAreRefusedWithinTheirMemory)
+{
+    struct Case {
+        const char* name;
+        QString file;
+        QByteArray head, row;
+        qint64 bytes;
+        GtfsImport::Options options;
+        QString says;
+    };
+    GtfsImport::Options modelCap;
+    modelCap.maxModelBytes = 8 << 20;
+    modelCap.limits.inflateRatio = 1 << 20;  // past the ratio, to reach the model's own bound
+    GtfsImport::Options feedCap;
+    feedCap.limits.feedBytes = 16 << 20;
+    feedCap.limits.inflateRatio = 1 << 20;
+    const std::vector<Case> cases{
+        {"PackedTooTightly", u"stop_times.txt"_s, "trip_id,stop_id,stop_sequence\n", "T1,S1,1\n", 40 << 20, {},
+         u"stop_times.txt: unpacks to more than 100 times"_s},
+        {"OneHugeName", u"stops.txt"_s, "stop_id,stop_name\nS1,", "駅", 40 << 20, modelCap,
+         u"stops.txt line 2, the column \"stop_name\": a field longer than 64 KB"_s},
+        {"TooManyStops", u"stops.txt"_s, "stop_id,stop_name\n", "S1,駅前\n", 40 << 20, modelCap,
+         u"the feed holds more than the 8 MB an import keeps in memory"_s},
+        {"TooMuchText", u"stop_times.txt"_s, "trip_id,stop_id,stop_sequence\n", "T9,S1,1\n", 40 << 20, feedCap,
+         u"more than the 16 MB of text an import reads"_s},
+    };
+    for (const Case& c : cases) {
+        GtfsFeedFixture f = GtfsFeedFixture::sample();
+        QByteArray bytes = c.head;
+        while (bytes.size() < c.bytes)
+            bytes += c.row;
+        f.files[c.file] = bytes;
+        const QString zip = dir.filePath(u"bomb.zip"_s);
+        ASSERT_TRUE(f.writeZip(zip));
+        f.files.clear();
+        bytes.clear();
+        bytes.squeeze();
+        EXPECT_EQ(openWithin(zip, 64 << 20, c.options), 1) << c.name;
+        GtfsImport feed;
+        EXPECT_FALSE(feed.open(zip, c.options, &error)) << c.name;
+        EXPECT_TRUE(error.contains(c.says)) << c.name << ": " << error.toStdString();
+    }
 }
