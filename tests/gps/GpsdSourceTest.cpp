@@ -1,0 +1,150 @@
+// The gpsd source against the real daemon, fed a log by gpsfake on a free port.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "console/SequenceTimer.h"
+#include "core/SafeFile.h"
+#include "gps/GpsdSource.h"
+
+namespace {
+
+QByteArray sentence(const QByteArray& body)
+{
+    unsigned char x = 0;
+    for (char c : body)
+        x ^= static_cast<unsigned char>(c);
+    return '$' + body + '*' + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+// Fixes going north, one a second from 09:12:00.
+QByteArray log(int seconds)
+{
+    QByteArray out;
+    for (int i = 0; i < seconds; ++i) {
+        const QByteArray t = QByteArray::number(91200 + i).rightJustified(6, '0') + ".00";
+        const QByteArray lat = QByteArray::number(3540.86 + i * 0.01, 'f', 4);
+        out += sentence("GPRMC," + t + ",A," + lat + ",N,13946.0200,E,10.0,0.0,010524,,,A");
+        out += sentence("GPGGA," + t + "," + lat + ",N,13946.0200,E,1,08,0.9,12.0,M,39.0,M,,");
+    }
+    return out;
+}
+
+// A port no one listens on now: the system's choice for a socket bound to port 0.
+int freePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+class Gpsfake {
+public:
+    Gpsfake(const QString& logFile, int port)
+    {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        // -1: the log once; -c: a sentence every 50 ms.
+        process_.start(QStringLiteral("gpsfake"), {QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-c"),
+                                                   QStringLiteral("0.05"), QStringLiteral("-P"), QString::number(port),
+                                                   logFile});
+        process_.waitForStarted();
+    }
+    ~Gpsfake() { stop(); }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+TEST(GpsdSource, Addresses)
+{
+    QString host, port, error;
+    ASSERT_TRUE(GpsdSource::parseAddress(QStringLiteral("gpsd"), &host, &port, &error));
+    EXPECT_EQ(host + u':' + port, QStringLiteral("localhost:2947"));
+    ASSERT_TRUE(GpsdSource::parseAddress(QStringLiteral("gpsd://bus.local:3000"), &host, &port, &error));
+    EXPECT_EQ(host + u':' + port, QStringLiteral("bus.local:3000"));
+    ASSERT_TRUE(GpsdSource::parseAddress(QStringLiteral("gpsd://[::1]:2948"), &host, &port, &error));
+    EXPECT_EQ(host + u':' + port, QStringLiteral("::1:2948"));
+    ASSERT_TRUE(GpsdSource::parseAddress(QStringLiteral("gpsd://10.0.0.2"), &host, &port, &error));
+    EXPECT_EQ(host + u':' + port, QStringLiteral("10.0.0.2:2947"));
+    EXPECT_FALSE(GpsdSource::parseAddress(QStringLiteral("ride.gpx"), &host, &port, &error));
+    error.clear();
+    EXPECT_FALSE(GpsdSource::parseAddress(QStringLiteral("gpsd://host:99999"), &host, &port, &error));
+    EXPECT_EQ(error, QStringLiteral("--gps \"gpsd://host:99999\": not gpsd, gpsd://HOST or gpsd://HOST:PORT"));
+}
+
+TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gpsfake")).isEmpty())
+        GTEST_SKIP() << "gpsfake is not installed";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ride.nmea"));
+    ASSERT_TRUE(SafeFile::write(file, log(40)));
+    const int port = freePort();
+
+    SequenceTimer timer;
+    GpsdSource source(QStringLiteral("localhost"), QString::number(port), timer);
+    std::vector<std::pair<GeoPoint, qint64>> fixes;
+    int lost = 0;
+    QObject::connect(&source, &PositionSource::fix, [&](GeoPoint p, qint64 ms) { fixes.emplace_back(p, ms); });
+    QObject::connect(&source, &PositionSource::noFix, [&](const QString&) { ++lost; });
+    // No daemon yet: the source keeps trying.
+    source.start();
+    EXPECT_GE(lost, 1);
+    {
+        Gpsfake fake(file, port);
+        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 20000)) << "no fixes from gpsd";
+        fake.stop();
+    }
+    const std::size_t before = fixes.size();
+    // The receiver's times, where the report has one.
+    int timed = 0;
+    for (const auto& f : fixes) {
+        if (f.second == 0)
+            continue;
+        ++timed;
+        EXPECT_EQ(f.second % 1000, 0);
+        EXPECT_GE(f.second, 1714554720000);
+        EXPECT_LT(f.second, 1714554760000);
+    }
+    EXPECT_GE(timed, 2);
+    for (std::size_t i = 1; i < fixes.size(); ++i)
+        EXPECT_GT(fixes[i].first.lat, fixes[i - 1].first.lat - 1e-9);
+    EXPECT_NEAR(fixes.back().first.lon, 139 + 46.02 / 60, 1e-6);
+    ASSERT_TRUE(waitFor([&] { return lost >= 2; }, 10000)) << "the daemon's end is not noticed";
+
+    Gpsfake again(file, port);
+    ASSERT_TRUE(waitFor([&] { return fixes.size() >= before + 3; }, 20000)) << "no fixes after gpsd restarted";
+}
