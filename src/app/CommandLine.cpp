@@ -31,7 +31,18 @@ CommandLine::CommandLine(QString programName)
               QStringLiteral("URL")),
       mqttCa_(QStringLiteral("mqtt-ca"), QStringLiteral("The CA certificates (PEM) that a mqtts:// broker is checked with."),
               QStringLiteral("FILE")),
-      announce_(QStringLiteral("announce"), QStringLiteral("With --follow: play the sounds and the speech too."))
+      announce_(QStringLiteral("announce"), QStringLiteral("With --follow: play the sounds and the speech too.")),
+      gps_(QStringLiteral("gps"),
+           QStringLiteral("Step the display by position: from gpsd (gpsd, gpsd://HOST or gpsd://HOST:PORT; "
+                          "default localhost:2947) or by replaying a track (FILE.gpx or FILE.nmea)."),
+           QStringLiteral("SOURCE")),
+      gpsRate_(QStringLiteral("gps-rate"),
+               QStringLiteral("Replay the track R times as fast as it was recorded (default 1)."),
+               QStringLiteral("R")),
+      gpsStart_(QStringLiteral("gps-start"),
+                QStringLiteral("Begin the track at an offset (+SECONDS, +M:SS, +H:MM:SS), a time of day of the "
+                               "track (HH:MM:SS, UTC) or a moment (2024-05-01T09:12:30Z)."),
+                QStringLiteral("WHEN"))
 {
     parser_.setApplicationDescription(QStringLiteral("Fare display simulator: the panel and its console."));
     // -platform must stay one word, as QApplication reads it.
@@ -46,6 +57,14 @@ CommandLine::CommandLine(QString programName)
     parser_.addOption(mqttCa_);
     parser_.addOption(announce_);
     ToolArguments::acceptQtOptions(parser_);
+    parser_.addOption(gps_);
+    parser_.addOption(gpsRate_);
+    parser_.addOption(gpsStart_);
+}
+
+bool CommandLine::isTrack(const QString& gps)
+{
+    return !gps.isEmpty() && gps != QLatin1String("gpsd") && !gps.startsWith(QLatin1String("gpsd://"));
 }
 
 QString CommandLine::versionText()
@@ -132,5 +151,22 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
     values_.announce = parser_.isSet(announce_);
     if (values_.announce && !values_.follow)
         return usageError(QStringLiteral("--announce goes with --follow"));
+    if (parser_.isSet(gps_)) {
+        values_.gps = parser_.value(gps_);
+        if (values_.gps.isEmpty())
+            return usageError(QStringLiteral("--gps needs gpsd, gpsd://HOST[:PORT] or a track file"));
+    }
+    if ((parser_.isSet(gpsRate_) || parser_.isSet(gpsStart_)) && !isTrack(values_.gps))
+        return usageError(QStringLiteral("--gps-rate and --gps-start need a track file: --gps FILE.gpx or FILE.nmea"));
+    if (parser_.isSet(gpsRate_)) {
+        bool ok = false;
+        values_.gpsRate = parser_.value(gpsRate_).toDouble(&ok);
+        if (!ok || !(values_.gpsRate > 0) || values_.gpsRate > 1000)
+            return usageError(QStringLiteral("--gps-rate: '%1' is not a rate above 0 and at most 1000")
+                                  .arg(parser_.value(gpsRate_)));
+    }
+    values_.gpsStart = parser_.value(gpsStart_);
+    if (!values_.gps.isEmpty() && values_.follow)
+        return usageError(QStringLiteral("--gps and --follow do not go together (a follower shows its leader's stops)"));
     return r;
 }

@@ -29,6 +29,9 @@ public:
         std::optional<MqttUrl> mqtt;         // the broker and bus to lead on
         std::optional<MqttUrl> follow;       // the broker and bus to follow: the panel alone
         bool announce = false;               // a follower plays the sounds and speech too
+        QString gps;            // "gpsd[://HOST[:PORT]]" or a track file; empty: none
+        double gpsRate = 1;     // a track's pace
+        QString gpsStart;       // where in the track to begin
     };
 
     explicit CommandLine(QString programName = QStringLiteral("FD-630"));
@@ -38,6 +41,8 @@ public:
 
     // "FD-630 4.0.12"
     static QString versionText();
+    // --gps names a track file rather than gpsd.
+    static bool isTrack(const QString& gps);
 
 private:
     QString helpText() const;
@@ -53,5 +58,8 @@ private:
     QCommandLineOption follow_;
     QCommandLineOption mqttCa_;
     QCommandLineOption announce_;
+    QCommandLineOption gps_;
+    QCommandLineOption gpsRate_;
+    QCommandLineOption gpsStart_;
     Values values_;
 };

@@ -16,6 +16,10 @@
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttFollower.h"
 #include "mqtt/MqttLeader.h"
+#include "console/SequenceTimer.h"
+#include "gps/GpsdSource.h"
+#include "gps/PositionStepping.h"
+#include "gps/TrackReplay.h"
 #include "panel/Form1.h"
 #include "panel/PassengerLayout.h"
 #include "platform/Fonts.h"
@@ -95,12 +99,48 @@ int main(int argc, char* argv[])
         // The configuration folder of an installed program may not exist yet.
         QDir().mkpath(QFileInfo(options.settingsFile).absolutePath());
     }
+    // A track is read before any window shows: a bad one is an error at once.
+    Track track;
+    if (CommandLine::isTrack(commandLine.values().gps)) {
+        QString why;
+        if (!TrackFile::read(commandLine.values().gps, track, &why)) {
+            std::fprintf(stderr, "%s: --gps %s\n", qUtf8Printable(model), qUtf8Printable(why));
+            return 1;
+        }
+        if (track.skipped)
+            std::fprintf(stderr, "%s: --gps %s: %s\n", qUtf8Printable(model), qUtf8Printable(commandLine.values().gps),
+                         qUtf8Printable(track.summary()));
+    }
+    qint64 trackStart = 0;
+    if (QString why; !TrackReplay::parseStart(commandLine.values().gpsStart, track, &trackStart, &why)) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(model), qUtf8Printable(why));
+        return 2;
+    }
+    QString gpsdHost, gpsdPort;
+    const bool gpsd = !commandLine.values().gps.isEmpty() && !CommandLine::isTrack(commandLine.values().gps);
+    if (QString why; gpsd && !GpsdSource::parseAddress(commandLine.values().gps, &gpsdHost, &gpsdPort, &why)) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(model), qUtf8Printable(why));
+        return 2;
+    }
+    const QString viewFolder = QFileInfo(options.settingsFile).absolutePath();
     Simulator simulator(std::move(options));
     // A desktop session that ends saves the settings too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&simulator] { simulator.SaveIni(); });
     simulator.Form1_Load();
     if (passengerScreen)
         simulator.panel().showPassengerScreen(passengerScreen);
+    // Stepping by position: fixes from --gps, D-Bus and fd-ctl.
+    // A follower shows what its leader shows: it takes no positions.
+    std::unique_ptr<PositionStepping> positions;
+    SequenceTimer gpsTimer;
+    if (!follower)
+        positions = std::make_unique<PositionStepping>(simulator.console(), simulator.settings(),
+                                                       GpsViewFile(viewFolder, model));
+    if (positions && gpsd)
+        positions->useGpsd(gpsdHost, gpsdPort, gpsTimer);
+    else if (positions && !track.points.empty())
+        positions->useTrack(std::move(track), QFileInfo(commandLine.values().gps).fileName(),
+                            commandLine.values().gpsRate, trackStart, gpsTimer);
     // Remote callers (D-Bus, MQTT) share one bounded line of commands and one state.
     ConsoleCommandQueue remoteCommands(simulator.console());
     ConsoleStateWatch remoteState(simulator.console(), remoteCommands);

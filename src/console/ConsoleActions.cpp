@@ -57,8 +57,20 @@ ActionResult pressTape(frmCtl& c, QPushButton* b, const QString& name)
     return press(c, b, name);
 }
 
+// A position is no press of a button: it is taken at once, and a step it causes
+// goes through the gate as a click does.
+ActionResult takePosition(frmCtl& c, const ConsoleCommand& cmd)
+{
+    if (!c.positionSink())
+        return refused(QStringLiteral("位置で送る機能は使えません"));
+    const QString why = c.positionSink()(cmd.lat, cmd.lon, cmd.timeMs);
+    return why.isEmpty() ? done() : refused(why);
+}
+
 ActionResult performOn(frmCtl& c, const ConsoleCommand& cmd)
 {
+    if (cmd.kind == Kind::Position)
+        return takePosition(c, cmd);
     // A message box of the console is open: the driver must answer it first.
     if (QApplication::activeModalWidget())
         return refused(QStringLiteral("画面にダイアログが開いています"));
@@ -119,6 +131,8 @@ ActionResult performOn(frmCtl& c, const ConsoleCommand& cmd)
         return pressTape(c, c.cmdTapeBack, QStringLiteral("戻し"));
     case Kind::TapeStop:
         return pressTape(c, c.cmdTapeStop, QStringLiteral("■"));
+    case Kind::Position:
+        return takePosition(c, cmd);
     case Kind::End:
         // Ends a script; nothing on the console.
         return done();
@@ -142,6 +156,12 @@ ActionResult ConsoleActions::run(const ConsoleCommand& command, std::function<vo
 {
     QPointer<frmCtl> console(&console_);
     auto report = std::make_shared<std::function<void(const ActionResult&)>>(std::move(whenRun));
+    if (command.kind == Kind::Position) {
+        const ActionResult r = takePosition(console_, command);
+        if (*report)
+            (*report)(r);
+        return r;
+    }
     auto now = std::make_shared<ActionResult>();
     const InputGate::Outcome outcome = console_.gate().submit([console, command, report, now] {
         if (!console)

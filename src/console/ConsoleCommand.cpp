@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "core/FareTable.h"
@@ -99,7 +100,28 @@ QString writeBacklight(const ConsoleCommand& c)
     return u' ' + QLatin1String(kBacklightModes[std::size_t(c.backlight) % kBacklightModes.size()]);
 }
 
-constexpr std::array<Entry, 11> kCommands{{
+std::optional<QString> positionArguments(const QStringList& args, ConsoleCommand& c)
+{
+    if (args.size() != 2)
+        return askForUsage();
+    bool okLat = false, okLon = false;
+    const double lat = args[0].toDouble(&okLat);
+    const double lon = args[1].toDouble(&okLon);
+    if (!okLat || !okLon || !std::isfinite(lat) || !std::isfinite(lon))
+        return QStringLiteral("the position must be two numbers in degrees, not %1").arg(ConsoleCommand::quoted(args.join(u' ')));
+    if (auto e = ConsoleCommand::positionError(lat, lon))
+        return *e;
+    c.lat = lat;
+    c.lon = lon;
+    return std::nullopt;
+}
+
+QString writePosition(const ConsoleCommand& c)
+{
+    return u' ' + QString::number(c.lat, 'g', 12) + u' ' + QString::number(c.lon, 'g', 12);
+}
+
+constexpr std::array<Entry, 12> kCommands{{
     {Kind::Route, "route", "N [SECTION]", routeArguments, writeRoute},
     {Kind::Next, "next", nullptr, nullptr, nullptr},
     {Kind::Back, "back", nullptr, nullptr, nullptr},
@@ -110,6 +132,7 @@ constexpr std::array<Entry, 11> kCommands{{
     {Kind::TapeNext, "tape-next", nullptr, nullptr, nullptr},
     {Kind::TapeBack, "tape-back", nullptr, nullptr, nullptr},
     {Kind::TapeStop, "tape-stop", nullptr, nullptr, nullptr},
+    {Kind::Position, "position", "LAT LON", positionArguments, writePosition},
     {Kind::End, "end", nullptr, nullptr, nullptr},
 }};
 
@@ -173,6 +196,14 @@ std::optional<QString> ConsoleCommand::stopError(int stop)
 {
     if (stop < 1 || stop > FareTable::kRows)
         return QStringLiteral("the stop must be a number 1 to %1, not %2").arg(FareTable::kRows).arg(stop);
+    return std::nullopt;
+}
+
+std::optional<QString> ConsoleCommand::positionError(double lat, double lon)
+{
+    if (!(lat >= -90 && lat <= 90) || !(lon >= -180 && lon <= 180))
+        return QStringLiteral("the position %1 %2 is out of range (latitude -90 to 90, longitude -180 to 180)")
+            .arg(lat, 0, 'g', 12).arg(lon, 0, 'g', 12);
     return std::nullopt;
 }
 

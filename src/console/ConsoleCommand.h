@@ -11,7 +11,7 @@
 #include <optional>
 
 struct ConsoleCommand {
-    enum class Kind { Route, Next, Back, GoTo, Clear, Backlight, LateNight, TapeNext, TapeBack, TapeStop, End };
+    enum class Kind { Route, Next, Back, GoTo, Clear, Backlight, LateNight, TapeNext, TapeBack, TapeStop, Position, End };
 
     Kind kind = Kind::Next;
     QString route;     // Route: 1 to 5 digits, as keyed in
@@ -19,6 +19,9 @@ struct ConsoleCommand {
     int stop = 0;      // GoTo: the stop number, 1-based
     bool on = false;   // Clear, LateNight
     int backlight = 0; // Backlight: 0 "off", 1 "on1", 2 "on2"
+    double lat = 0;    // Position: the bus's place in decimal degrees (WGS-84)
+    double lon = 0;
+    qint64 timeMs = 0; // Position: when it was taken (ms since 1970, UTC); 0: now
 
     struct Parsed;
 
@@ -33,6 +36,7 @@ struct ConsoleCommand {
     static std::optional<QString> sectionError(const QString& section);
     static std::optional<QString> stopError(int stop);                    // 1 to 301
     static std::optional<int> backlightMode(const QString& word);   // "off" "on1" "on2"
+    static std::optional<QString> positionError(double lat, double lon);   // -90..90, -180..180
 
     // A caller's text as an error message quotes it: in single quotes, at most 80
     // characters of it (a flood of bytes is not echoed back whole).

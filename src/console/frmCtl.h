@@ -21,6 +21,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -136,6 +137,13 @@ public:
     // While set, a message the console would show in a box goes here instead, so
     // a remote caller gets it as its answer and nothing waits for a click.
     void setMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
+    // Where positions given to the console go (stepping by position): an empty
+    // answer takes the position, else it is why not.
+    using PositionSink = std::function<QString(double lat, double lon, qint64 timeMs)>;
+    void setPositionSink(PositionSink sink) { positionSink_ = std::move(sink); }
+    const PositionSink& positionSink() const { return positionSink_; }
+    // More entries for the console's context menu, added when it opens.
+    void setContextMenuExtra(std::function<void(QMenu&)> extra) { contextMenuExtra_ = std::move(extra); }
 
     // The route typed on the keypad or in the digit lists, else the route set last; empty
     // when there is neither.
@@ -176,6 +184,8 @@ private:
     bool recordingMark_ = false;
     int shownStop_ = 0;
     std::function<void(const QString&)> messageSink_;
+    std::function<void(QMenu&)> contextMenuExtra_;
+    PositionSink positionSink_;
 };
 
 // The navy late-night check box.

@@ -157,6 +157,17 @@ void RemoteConsole::TapeStop()
     run(command(ConsoleCommand::Kind::TapeStop));
 }
 
+void RemoteConsole::SetPosition(double lat, double lon, qlonglong time_ms)
+{
+    if (auto e = ConsoleCommand::positionError(lat, lon))
+        return invalid(*e);
+    ConsoleCommand c = command(ConsoleCommand::Kind::Position);
+    c.lat = lat;
+    c.lon = lon;
+    c.timeMs = time_ms;
+    run(c);
+}
+
 QVariantMap RemoteConsole::State()
 {
     return ConsoleState::of(console_).toVariantMap();

@@ -39,6 +39,9 @@ public Q_SLOTS:
     void TapeNext();
     void TapeBack();
     void TapeStop();
+    // A fix for stepping by position: degrees (WGS-84), the time it was taken in ms
+    // since 1970 (UTC), 0 for now.
+    void SetPosition(double lat, double lon, qlonglong time_ms);
     QVariantMap State();
 
 Q_SIGNALS:

@@ -24,6 +24,14 @@ ConsoleCommand goTo(int stop)
     return c;
 }
 
+ConsoleCommand position(double lat, double lon)
+{
+    ConsoleCommand c = make(Kind::Position);
+    c.lat = lat;
+    c.lon = lon;
+    return c;
+}
+
 } // namespace
 
 TEST(ConsoleCommandTest, ReadsEveryCommandAndWritesItBack)
@@ -45,6 +53,8 @@ TEST(ConsoleCommandTest, ReadsEveryCommandAndWritesItBack)
         {"tape-next", make(Kind::TapeNext), "tape-next"},
         {"tape-back", make(Kind::TapeBack), "tape-back"},
         {"tape-stop", make(Kind::TapeStop), "tape-stop"},
+        {"position 35.681236 139.767125", position(35.681236, 139.767125), "position 35.681236 139.767125"},
+        {"position -90 180", position(-90, 180), "position -90 180"},
         {"end", make(Kind::End), "end"},
     };
     for (const Row& r : rows) {
@@ -61,7 +71,7 @@ TEST(ConsoleCommandTest, RejectsWrongWordsNamingWhatIsWrong)
     struct Row { const char* line; const char* error; } rows[] = {
         {"", "no command"},
         {"forward", "unknown command 'forward' (commands: route, next, back, goto, clear, backlight, late-night, "
-                    "tape-next, tape-back, tape-stop, end)"},
+                    "tape-next, tape-back, tape-stop, position, end)"},
         {"Next", "unknown command 'Next'"},
         {"route", "route: expected 'route N [SECTION]'"},
         {"route 1 2 3", "route: expected 'route N [SECTION]'"},
@@ -81,6 +91,10 @@ TEST(ConsoleCommandTest, RejectsWrongWordsNamingWhatIsWrong)
         {"goto 0", "goto: the stop must be a number 1 to 301, not 0"},
         {"goto 302", "goto: the stop must be a number 1 to 301, not 302"},
         {"goto seven", "goto: the stop must be a number 1 to 301, not 'seven'"},
+        {"position 35", "position: expected 'position LAT LON'"},
+        {"position north east", "position: the position must be two numbers in degrees, not 'north east'"},
+        {"position 90.5 139", "position: the position 90.5 139 is out of range (latitude -90 to 90, longitude -180 to 180)"},
+        {"position nan 139", "position: the position must be two numbers"},
         {"next 2", "next: takes no arguments, but got '2'"},
         {"end now", "end: takes no arguments, but got 'now'"},
     };

@@ -37,6 +37,7 @@ constexpr const char* kHelp =
     "  late-night on|off        深夜料金\n"
     "  tape-next | tape-back | tape-stop\n"
     "                           the announcement buttons 送り, 戻し, ■\n"
+    "  position LAT LON         the bus is at LAT LON (degrees): the display steps by position\n"
     "  state [--json]           what the console and the panel show, as lines or one JSON object\n"
     "  wait-stop N [--timeout S]\n"
     "                           wait until stop N is on the panel\n"
@@ -134,6 +135,7 @@ int runCommand(Client& c, const ConsoleCommand& cmd)
     case Kind::TapeNext: r = c.call(QStringLiteral("TapeNext")); break;
     case Kind::TapeBack: r = c.call(QStringLiteral("TapeBack")); break;
     case Kind::TapeStop: r = c.call(QStringLiteral("TapeStop")); break;
+    case Kind::Position: r = c.call(QStringLiteral("SetPosition"), {cmd.lat, cmd.lon, qlonglong(0)}); break;
     case Kind::End: return kOk;
     }
     return r ? kOk : kFailed;
