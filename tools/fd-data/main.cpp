@@ -12,6 +12,7 @@
 #include "core/FareTable.h"
 #include "core/Hy3Check.h"
 #include "core/Hy3File.h"
+#include "gps/StopPositions.h"
 #include "platform/ToolArguments.h"
 #include "settings/IniFile.h"
 #include "settings/IniSnapshot.h"
@@ -97,6 +98,9 @@ const char* const kCheckHelp =
     "section), a file that ends early, names that do not decode cleanly from\n"
     "Shift_JIS, and names the panel shows garbled because an odd number of half-width\n"
     "characters puts a full-width one across two of its two-byte pieces (warning).\n"
+    "The stops' positions beside it (<route>pos.csv), when present, are checked\n"
+    "too: unreadable lines, stops without a position or out of range, and two\n"
+    "consecutive stops more than 50 km apart.\n"
     "Each problem is one line on standard error; the usable start sections\n"
     "(1 to N-1) are printed on standard output. Exit status 1 when a problem or a\n"
     "warning is found.\n";
@@ -277,6 +281,30 @@ int runBuild(const QStringList& rest)
     return kOk;
 }
 
+// The problems of the route's "<route>pos.csv", each with the file's name.
+QStringList checkPositions(const QString& fareFile, const Hy3Contents& contents)
+{
+    const QString path = StopPositions::pathFor(fareFile);
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("%1: cannot open: %2").arg(path, file.errorString())};
+    if (file.size() > (qint64(1) << 20))
+        return {QStringLiteral("%1: larger than 1 MB, not a positions file").arg(path)};
+    QStringList names;
+    for (const StopRecord& r : contents.records)
+        names << r.Chimei;
+    StopPositions positions;
+    QString error;
+    QStringList problems;
+    if (!positions.read(file.readAll(), int(contents.records.size()), &error, names))
+        return {QStringLiteral("%1: %2").arg(path, error)};
+    for (const QString& p : positions.problems())
+        problems << QStringLiteral("%1: %2").arg(path, p);
+    return problems;
+}
+
 int runCheck(const QStringList& rest)
 {
     const Parsed p = parseArgs(QStringLiteral("check"), rest, false);
@@ -299,6 +327,11 @@ int runCheck(const QStringList& rest)
 
     for (const QString& problem : problems)
         err(QStringLiteral("%1: %2").arg(path, problem));
+    // The stops' positions beside it, when there are any.
+    const QStringList positionProblems = checkPositions(path, contents);
+    for (const QString& problem : positionProblems)
+        err(problem);
+    problems << positionProblems;
     if (n >= 2 && n <= FareTable::kRows)
         out(QStringLiteral("%1: %2 stops; start sections 1 to %3 can be entered").arg(path).arg(n).arg(n - 1));
     if (trailing > 0)
