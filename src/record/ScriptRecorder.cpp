@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "app/HeadlessSimulator.h"
 #include "console/ConsoleActions.h"
+#include "gps/PositionStepper.h"
 #include "console/InputGate.h"
 #include "console/RouteEntry.h"
 #include "console/frmCtl.h"
@@ -199,6 +202,24 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     }
 
     ConsoleActions actions(c);
+    // A ride's fixes (fd-record --gps) step the console by position as on the live
+    // console; what keeps them from it is said once, not at every fix.
+    std::unique_ptr<PositionStepper> positions;
+    QString positionsUnused;
+    struct SinkReset {
+        frmCtl& console;
+        ~SinkReset() { console.setPositionSink({}); }
+    } sinkReset{c};
+    if (std::any_of(script.actions.begin(), script.actions.end(),
+                    [](const ScriptAction& a) { return a.command.kind == ConsoleCommand::Kind::Position; })) {
+        positions = std::make_unique<PositionStepper>(c, s);
+        c.setPositionSink([&positions, &positionsUnused](double lat, double lon, qint64 timeMs) {
+            const QString why = positions->fix({lat, lon}, timeMs);
+            if (!why.isEmpty() && positionsUnused.isEmpty())
+                positionsUnused = why;
+            return QString();
+        });
+    }
     const qint64 frames = frameCount(script.endMs, req.fps);
     const qint64 totalSamples = script.endMs * kSamplesPerMs;
     std::size_t nextAction = 0;
@@ -287,6 +308,10 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     Result r;
     r.frames = frames;
     r.notes = started.notes + refused;
+    if (positions) {
+        if (!positionsUnused.isEmpty())
+            r.notes << QStringLiteral("the ride's fixes stepped nothing at times: %1").arg(positionsUnused);
+    }
     if (c.gate().queuedCount() > 0)
         r.notes << QStringLiteral("%1 action(s) were still held behind a sound at the end")
                        .arg(c.gate().queuedCount());

@@ -33,6 +33,12 @@ const char* RecordArguments::helpText()
            "                            GIF and PNG have no sound\n"
            "  --route N [--section N]   set this route at 0 s, before the script's first\n"
            "                            action (as a first line \"0 route N SECTION\")\n"
+           "  --gps TRACK               a ride's track (.gpx or .nmea): its fixes step the\n"
+           "                            console by position at the track's own times, its\n"
+           "                            first point at 0 s (the route's <route>pos.csv\n"
+           "                            beside its fare data); the script may then be left out\n"
+           "  --gps-start WHEN          the moment of the track at 0 s: +SECONDS, +M:SS,\n"
+           "                            HH:MM:SS (UTC, as the track) or 2024-05-01T09:12:30Z\n"
            "  --fps N                   frames per second, 1 to 60 (default 30); a GIF\n"
            "                            is recorded at 50 at most, as players show no more\n"
            "  --data DIR                folder of the route data (<route>.hy3 and\n"
@@ -95,9 +101,11 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
     const QCommandLineOption threads(QStringLiteral("threads"), {}, QStringLiteral("N"));
     const QCommandLineOption chroma(QStringLiteral("chroma"), {}, QStringLiteral("420|444"));
     const QCommandLineOption route(QStringLiteral("route"), {}, QStringLiteral("N"));
+    const QCommandLineOption gps(QStringLiteral("gps"), {}, QStringLiteral("TRACK"));
+    const QCommandLineOption gpsStart(QStringLiteral("gps-start"), {}, QStringLiteral("WHEN"));
     const QCommandLineOption section(QStringLiteral("section"), {}, QStringLiteral("N"));
     p.addOptions({help, verbose, output, script, fps, data, settings, scale, console, backlight, lateNight, threads, route,
-                  section, chroma});
+                  section, chroma, gps, gpsStart});
 
     Parsed result;
     auto fail = [&result](const QString& text) {
@@ -116,8 +124,12 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
         return fail(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
     r.verbose = p.isSet(verbose);
     r.request.verbose = r.verbose;
-    if (!p.isSet(script))
-        return fail(QStringLiteral("a script is needed (--script FILE)"));
+    r.gpsTrack = p.value(gps);
+    r.gpsStart = p.value(gpsStart);
+    if (p.isSet(gpsStart) && r.gpsTrack.isEmpty())
+        return fail(QStringLiteral("--gps-start goes with --gps TRACK"));
+    if (!p.isSet(script) && r.gpsTrack.isEmpty())
+        return fail(QStringLiteral("a script is needed (--script FILE), or a track (--gps TRACK)"));
     r.scriptFile = p.value(script);
     if (!p.isSet(output) || p.value(output).isEmpty())
         return fail(QStringLiteral("a file to write is needed (-o OUT.webm, .mp4, .gif or .png)"));

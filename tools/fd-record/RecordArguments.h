@@ -12,6 +12,8 @@ struct RecordArguments {
     QString scriptFile;
     QString route;     // --route: set at 0 s, before the script's first action
     QString section;
+    QString gpsTrack;  // --gps: a ride's track whose fixes step the console by position
+    QString gpsStart;  // --gps-start: where in the track the video's 0 s is
     bool verbose = false;
     bool help = false;
 

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "gps/Track.h"
+#include "gps/TrackReplay.h"
 #include "platform/Fonts.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ToolArguments.h"
@@ -64,6 +68,38 @@ private:
     std::atomic<int> received_{0};
 };
 
+
+// The ride's fixes as script actions at the track's own times from startMs; the
+// video lasts to the ride's end unless the script ends it.
+void addTrack(RecordScript& script, const Track& track, qint64 startMs, bool scriptEnds)
+{
+    const qint64 first = track.points.front().timeMs + startMs;
+    std::vector<ScriptAction> fixes;
+    std::size_t i = 0;
+    // The place at 0 s is the last point at or before it.
+    while (i + 1 < track.points.size() && track.points[i + 1].timeMs <= first)
+        ++i;
+    for (; i < track.points.size(); ++i) {
+        const qint64 ms = std::max<qint64>(0, track.points[i].timeMs - first);
+        if (ms > RecordScript::kMaxMs || (scriptEnds && ms > script.endMs))
+            break;
+        ScriptAction a;
+        a.ms = ms;
+        a.command.kind = ConsoleCommand::Kind::Position;
+        a.command.lat = track.points[i].position.lat;
+        a.command.lon = track.points[i].position.lon;
+        a.command.timeMs = track.points[i].timeMs;
+        fixes.push_back(a);
+    }
+    if (!scriptEnds && !fixes.empty())
+        script.endMs = std::max(script.endMs, fixes.back().ms + 1000);
+    // Script lines first where both fall at one moment: a route set at 0 s precedes the ride.
+    std::vector<ScriptAction> merged;
+    merged.reserve(script.actions.size() + fixes.size());
+    std::merge(script.actions.begin(), script.actions.end(), fixes.begin(), fixes.end(), std::back_inserter(merged),
+               [](const ScriptAction& a, const ScriptAction& b) { return a.ms < b.ms; });
+    script.actions = std::move(merged);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,8 +120,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A track alone: the route of --route, then the ride.
     QFile file(a.scriptFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!a.scriptFile.isEmpty() && !file.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("%1: cannot open: %2").arg(a.scriptFile, file.errorString()));
         return 2;
     }
@@ -93,8 +130,12 @@ int main(int argc, char** argv)
         err(QStringLiteral("%1: too large for a script (%2 bytes)").arg(a.scriptFile).arg(file.size()));
         return 2;
     }
-    const QByteArray bytes = file.read(kMaxScriptBytes + 1);
-    const RecordScript::Parsed script = RecordScript::parse(QString::fromUtf8(bytes));
+    const QByteArray bytes = a.scriptFile.isEmpty() ? QByteArray() : file.read(kMaxScriptBytes + 1);
+    RecordScript::Parsed script;
+    if (a.scriptFile.isEmpty())
+        script.script = RecordScript{};
+    else
+        script = RecordScript::parse(QString::fromUtf8(bytes));
     if (!script.script) {
         for (qsizetype i = 0; i < std::min<qsizetype>(script.errors.size(), kMaxErrorLines); ++i)
             err(a.scriptFile + QStringLiteral(": ") + script.errors[i]);
@@ -111,6 +152,28 @@ int main(int argc, char** argv)
         route.route = a.route;
         route.section = a.section;
         recording.actions.insert(recording.actions.begin(), ScriptAction{0, route, 0});
+    }
+    if (!a.gpsTrack.isEmpty()) {
+        Track track;
+        QString why;
+        qint64 startMs = 0;
+        if (!TrackFile::read(a.gpsTrack, track, &why)) {
+            err(QStringLiteral("--gps %1").arg(why));
+            err(QStringLiteral("nothing written"));
+            return 2;
+        }
+        if (!TrackReplay::parseStart(a.gpsStart, track, &startMs, &why)) {
+            err(why);
+            return 2;
+        }
+        if (track.skipped)
+            err(QStringLiteral("%1: %2").arg(a.gpsTrack, track.summary()));
+        const bool explicitEnd = !script.script->actions.empty() && script.script->endMs > script.script->actions.back().ms;
+        addTrack(recording, track, startMs, !a.scriptFile.isEmpty() && explicitEnd);
+    }
+    if (recording.actions.empty()) {
+        err(QStringLiteral("nothing to record: the script has no action"));
+        return 2;
     }
 
     ToolMessages::showDiagnostics(a.verbose);
