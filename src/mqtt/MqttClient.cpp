@@ -166,8 +166,12 @@ void MqttClient::attempt()
     if (rc != MOSQ_ERR_SUCCESS) {
         const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : text(mosquitto_strerror(rc));
         dropConnection();
-        if (reconnect_.lost())
+        if (!opt_.reconnect) {
+            reconnect_.stop();
+            say(QStringLiteral("cannot reach %1 (%2)").arg(u.display(), why));
+        } else if (reconnect_.lost()) {
             say(QStringLiteral("cannot reach %1 (%2); trying again").arg(u.display(), why));
+        }
         return;
     }
     watchSocket();
@@ -237,6 +241,13 @@ void MqttClient::afterLoop(int rc)
         Q_EMIT disconnected();
     if (refused_)
         return;
+    if (!opt_.reconnect) {
+        reconnect_.stop();
+        const QString because = why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')';
+        say(wasConnected ? QStringLiteral("lost the broker %1%2").arg(opt_.url.display(), because)
+                         : QStringLiteral("cannot reach %1%2").arg(opt_.url.display(), because));
+        return;
+    }
     if (reconnect_.lost()) {
         if (wasConnected)
             say(QStringLiteral("lost the broker %1%2; reconnecting")
@@ -254,8 +265,9 @@ void MqttClient::connectedAck(int reasonCode)
         if (isAuthRefusal(reasonCode)) {
             refused_ = true;
             reconnect_.refusedForGood();
-            say(QStringLiteral("the broker %1 refused the connection (%2); going on without it")
-                    .arg(opt_.url.display(), why));
+            say(QStringLiteral("the broker %1 refused the connection (%2)%3")
+                    .arg(opt_.url.display(), why,
+                         opt_.reconnect ? QStringLiteral("; going on without it") : QString()));
         } else {
             refusal_ = QStringLiteral("refused: ") + why;
         }

@@ -44,6 +44,7 @@ public:
         std::optional<Will> will;
         int keepAliveSeconds = 10;
         QString name = QStringLiteral("mqtt");   // starts each message line
+        bool reconnect = true;   // false: one attempt, a failure is final (a command-line tool)
     };
 
     // `timer` times the reconnection attempts (real timers when null).

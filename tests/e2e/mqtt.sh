@@ -5,8 +5,9 @@
 # byte by byte after each step; the broker killed and started again; the leader
 # killed (its last will); a broker with a password file.
 set -u
-exe=${1:?usage: mqtt.sh FD-630 XDUMP}
-xdump=${2:?usage: mqtt.sh FD-630 XDUMP}
+exe=${1:?usage: mqtt.sh FD-630 XDUMP FD-CTL}
+xdump=${2:?usage: mqtt.sh FD-630 XDUMP FD-CTL}
+ctl=${3:?usage: mqtt.sh FD-630 XDUMP FD-CTL}
 broker_exe=$(command -v mosquitto || echo /usr/sbin/mosquitto)
 [ -x "$broker_exe" ] && command -v mosquitto_pub >/dev/null || { echo "mosquitto missing: skipped"; exit 0; }
 
@@ -111,6 +112,15 @@ grep -q '^answers/me id-1 {"command":"next","ok":true,"reason":""}$' "$run/answe
 wait_state '"stop_number":5'
 same_panels "$(display f1)" "stop 5"
 
+# fd-ctl through the broker: the outcome, the console's refusal, the state.
+"$ctl" --mqtt "$url" back || fail "fd-ctl --mqtt back failed"
+wait_state '"stop_number":4'
+same_panels "$(display f1)" "fd-ctl back"
+err=$("$ctl" --mqtt "$url" route 999 2>&1); rc=$?
+[ $rc = 1 ] && [ "$err" = "fd-ctl: 指定した系統のデータがありません..." ] || fail "fd-ctl --mqtt route 999: $rc $err"
+"$ctl" --mqtt "$url" next || fail "fd-ctl --mqtt next failed"
+case $("$ctl" --mqtt "$url" state --json) in *'"stop_number":5'*) ;; *) fail "fd-ctl --mqtt state: $("$ctl" --mqtt "$url" state --json)" ;; esac
+
 pub "backlight on2"
 pub "fly"
 wait_state '"backlight":"on2"'
@@ -146,6 +156,8 @@ kill -9 "$lead_pid"
 for _ in $(seq 100); do [ "$(retained online)" = 0 ] && break; sleep 0.1; done
 [ "$(retained online)" = 0 ] || fail "online is not 0 after the leader was killed"
 kill -0 "$f1_pid" 2>/dev/null || fail "the follower ended with the leader"
+err=$("$ctl" --mqtt "$url" next 2>&1); rc=$?
+[ $rc = 1 ] && case $err in *"no simulator leads"*) true ;; *) false ;; esac || fail "fd-ctl without a leader: $rc $err"
 
 # A broker with a password file: a wrong password is one line and the simulator goes on.
 for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done

@@ -47,6 +47,14 @@ CtlArguments::Parsed CtlArguments::parse(const QStringList& arguments)
             if (a.instance.isEmpty() || !RemoteName::isValidInstance(a.instance))
                 return usage(QStringLiteral("'%1' is not a valid instance name (letters, digits and _, "
                                             "not starting with a digit)").arg(a.instance));
+        } else if (arg == QLatin1String("--mqtt") || arg.startsWith(QLatin1String("--mqtt="))) {
+            QString text;
+            if (!value(QStringLiteral("--mqtt"), &text))
+                return usage(QStringLiteral("--mqtt needs a URL: mqtt[s]://[USER[:PASSWORD]@]HOST[:PORT]/BUS"));
+            MqttUrl::Parsed url = MqttUrl::parse(text);
+            if (!url.url)
+                return usage(QStringLiteral("--mqtt: ") + url.error);
+            a.mqtt = url.url;
         } else if (arg == QLatin1String("--timeout") || arg.startsWith(QLatin1String("--timeout="))) {
             QString t;
             if (!value(QStringLiteral("--timeout"), &t))

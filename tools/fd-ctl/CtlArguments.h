@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/ConsoleCommand.h"
+#include "mqtt/MqttUrl.h"
 
 struct CtlArguments {
     enum class Kind { Help, Version, Console, State, WaitStop, Watch };
@@ -15,7 +16,8 @@ struct CtlArguments {
     bool json = false;
     std::optional<ConsoleCommand> command;   // Console
     int stop = 0;                            // WaitStop
-    std::optional<double> timeoutSeconds;    // WaitStop; none: until the stop or the simulator's end
+    std::optional<double> timeoutSeconds;
+    std::optional<MqttUrl> mqtt;             // through this broker instead of the session bus    // WaitStop; none: until the stop or the simulator's end
 
     struct Parsed;
     static Parsed parse(const QStringList& arguments);   // without the program name

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "CtlArguments.h"
+#include "MqttCtl.h"
 #include "StopListener.h"
 #include "console/ConsoleState.h"
 #include "platform/ToolArguments.h"
@@ -25,7 +26,7 @@ namespace {
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
 
 constexpr const char* kHelp =
-    "Usage: fd-ctl [--instance NAME] COMMAND [ARGUMENTS]\n"
+    "Usage: fd-ctl [--instance NAME | --mqtt URL] COMMAND [ARGUMENTS]\n"
     "Drives a running FD-630 simulator over the D-Bus session bus.\n"
     "\n"
     "Commands (the words of recording scripts):\n"
@@ -45,6 +46,7 @@ constexpr const char* kHelp =
     "\n"
     "Options:\n"
     "  --instance NAME   the simulator started with --instance NAME\n"
+    "  --mqtt URL        through the MQTT broker, to the simulator leading mqtt[s]://[USER[:PASSWORD]@]HOST[:PORT]/BUS\n"
     "  -h, --help        this text\n"
     "  --version         the version\n"
     "\n"
@@ -263,6 +265,8 @@ int main(int argc, char* argv[])
     default:
         break;
     }
+    if (a.mqtt)
+        return MqttCtl::run(a);
     // A connection of our own, closed before the program's end, so that no late
     // message of the bus thread meets a half torn-down program.
     const QString connectionName = QStringLiteral("fd-ctl");

@@ -1,0 +1,183 @@
+#include "MqttCtl.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <cstdio>
+
+#include "console/ConsoleState.h"
+#include "mqtt/MqttClient.h"
+#include "mqtt/MqttTopics.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+// How long the broker has to answer whether a simulator leads the bus.
+constexpr int kOnlineWaitMs = 3000;
+
+void err(const QString& text)
+{
+    std::fprintf(stderr, "fd-ctl: %s\n", qUtf8Printable(text));
+}
+
+void out(const QString& text)
+{
+    std::fprintf(stdout, "%s\n", qUtf8Printable(text));
+    std::fflush(stdout);
+}
+
+QString onOff(bool b)
+{
+    return b ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+void printState(const ConsoleState& s, bool json)
+{
+    if (json) {
+        out(QString::fromUtf8(QJsonDocument(s.toJson()).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    out(QStringLiteral("route: ") + s.route);
+    out(QStringLiteral("section: %1").arg(s.section));
+    out(QStringLiteral("stop: %1/%2").arg(s.stopNumber).arg(s.stopCount));
+    out(QStringLiteral("stop name: ") + s.stopName);
+    for (std::size_t i = 0; i < s.fares.size(); ++i)
+        out(QStringLiteral("fare %1: %2").arg(i + 1).arg(s.fares[i]));
+    out(QStringLiteral("backlight: ") + s.backlight);
+    out(QStringLiteral("late night: ") + onOff(s.lateNight));
+    out(QStringLiteral("cleared: ") + onOff(s.cleared));
+    out(QStringLiteral("busy: ") + onOff(s.busy));
+}
+
+QString stopLine(int number, const QString& name, bool json)
+{
+    if (!json)
+        return QStringLiteral("%1 %2").arg(number).arg(name);
+    QJsonObject o;
+    o[QStringLiteral("stop_number")] = number;
+    o[QStringLiteral("stop_name")] = name;
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+int MqttCtl::run(const CtlArguments& a)
+{
+    const MqttUrl& url = *a.mqtt;
+    const MqttTopics topics(url.bus);
+    MqttClient::Options options;
+    options.url = url;
+    options.name = QStringLiteral("mqtt");
+    options.reconnect = false;
+    MqttClient client(options);
+    // Answers to this run alone.
+    const QString answers = topics.reply() + QStringLiteral("/fd-ctl-%1-%2")
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    int exitCode = kFailed;
+    const auto finish = [&exitCode](int code) {
+        exitCode = code;
+        QCoreApplication::exit(code);
+    };
+    bool online = false;
+    bool sent = false;
+    int lastStop = -1;
+    std::optional<ConsoleState> state;
+
+    // What to do once the simulator is known to lead the bus, and again at each state.
+    const auto act = [&] {
+        if (!online)
+            return;
+        switch (a.kind) {
+        case CtlArguments::Kind::Console:
+            if (!sent) {
+                sent = true;
+                client.publish(topics.command(), a.command->text().toUtf8(), 1, false, QByteArray("fd-ctl"), answers);
+            }
+            return;
+        case CtlArguments::Kind::State:
+            if (state) {
+                printState(*state, a.json);
+                finish(kOk);
+            }
+            return;
+        case CtlArguments::Kind::WaitStop:
+            if (state && state->stopNumber == a.stop)
+                finish(kOk);
+            return;
+        case CtlArguments::Kind::Watch:
+            if (state && state->stopNumber > 0 && state->stopNumber != lastStop)
+                out(stopLine(state->stopNumber, state->stopName, a.json));
+            if (state)
+                lastStop = state->stopNumber;
+            return;
+        default:
+            return;
+        }
+    };
+
+    QObject::connect(&client, &MqttClient::notice, [&](const QString& line) {
+        err(line);
+        finish(kFailed);
+    });
+    QObject::connect(&client, &MqttClient::connected, [&] {
+        QTimer::singleShot(kOnlineWaitMs, &client, [&] {
+            if (!online) {
+                err(QStringLiteral("no simulator leads %1 (nothing on %2)").arg(url.display(), topics.online()));
+                finish(kFailed);
+            }
+        });
+    });
+    QObject::connect(&client, &MqttClient::messageReceived, [&](const MqttMessage& m) {
+        if (m.topic == answers) {
+            const std::optional<QJsonObject> r = MqttPayload::readObject(m.payload);
+            if (!r)
+                return;
+            if (r->value(QStringLiteral("ok")).toBool()) {
+                finish(kOk);
+            } else {
+                err(r->value(QStringLiteral("reason")).toString());
+                finish(kFailed);
+            }
+            return;
+        }
+        switch (topics.kindOf(m.topic)) {
+        case MqttTopics::Kind::Online:
+            online = m.payload == MqttPayload::kOnline;
+            if (!online) {
+                const bool ended = a.kind == CtlArguments::Kind::Watch || sent;
+                err(ended ? QStringLiteral("the simulator has ended")
+                          : QStringLiteral("no simulator leads %1 (%2 is 0)").arg(url.display(), topics.online()));
+                finish(a.kind == CtlArguments::Kind::Watch && lastStop >= 0 ? kOk : kFailed);
+                return;
+            }
+            act();
+            return;
+        case MqttTopics::Kind::State:
+            if (const std::optional<QJsonObject> o = MqttPayload::readObject(m.payload)) {
+                state = ConsoleState::fromVariantMap(o->toVariantMap());
+                act();
+            }
+            return;
+        default:
+            return;
+        }
+    });
+    client.subscribe(topics.online(), 1);
+    if (a.kind == CtlArguments::Kind::Console)
+        client.subscribe(answers, 1);
+    else
+        client.subscribe(topics.state(), 1);
+    if (a.kind == CtlArguments::Kind::WaitStop && a.timeoutSeconds) {
+        QTimer::singleShot(int(*a.timeoutSeconds * 1000), &client, [&] {
+            err(QStringLiteral("stop %1 was not reached within %2 s").arg(a.stop).arg(*a.timeoutSeconds));
+            finish(kFailed);
+        });
+    }
+    client.start();
+    QCoreApplication::exec();
+    return exitCode;
+}
