@@ -163,6 +163,8 @@ int main(int argc, char* argv[])
                                                     *mqtt, warn);
         else
             leader = std::make_unique<MqttLeader>(remoteCommands, remoteState, *mqtt);
+        if (follow)
+            follow->setAnnounce(values.announce);
         mqtt->start();
     }
     // Without a session bus the simulator runs on, only not remotely. A follower takes no commands.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdlib>
 
 #include "console/ConsoleState.h"
 #include "console/RouteEntry.h"
@@ -34,7 +35,14 @@ void MqttFollower::onMessage(const MqttMessage& m)
     const std::optional<QJsonObject> o = MqttPayload::readObject(m.payload);
     if (!o)
         return;
-    const FollowedState leader = FollowedState::of(ConsoleState::fromVariantMap(o->toVariantMap()));
+    const ConsoleState state = ConsoleState::fromVariantMap(o->toVariantMap());
+    const FollowedState leader = FollowedState::of(state);
+    // The leader's step sound plays before its panel shows the stop: so does this one's.
+    if (announce_ && !routeMissing_ && state.pendingStop > 0 && state.pendingStop != stepped_ &&
+        leader.route == shown_.route && leader.section == shown_.section && !shown_.lampTest) {
+        stepped_ = state.pendingStop;
+        console_.StepTo(std::int16_t(stepped_));
+    }
     const FollowerPlan plan = FollowerPlan::compute(leader, shown_);
     if (!plan.empty())
         apply(plan, leader);
@@ -83,7 +91,12 @@ void MqttFollower::apply(const FollowerPlan& plan, const FollowedState& leader)
                 if (fresh || shown_.lampTest)
                     for (int i = 1; i <= 6; ++i)
                         panel.Degit[std::size_t(i)]->setValue(QVariant(0));
-                console_.DispData(std::int16_t(*plan.stop));
+                const bool oneStep = !fresh && !shown_.lampTest && std::abs(*plan.stop - shown_.stopNumber) == 1;
+                if (announce_ && oneStep && stepped_ != *plan.stop)
+                    console_.StepTo(std::int16_t(*plan.stop));   // with its sound, as the leader stepped
+                else
+                    console_.DispData(std::int16_t(*plan.stop));
+                stepped_ = 0;
             }
         }
         if (plan.clear) {

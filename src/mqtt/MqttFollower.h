@@ -21,6 +21,10 @@ public:
     MqttFollower(frmCtl& console, DataIo& data, const SettingsStore& settings, MqttClient& client,
                  std::function<void(const QString&)> warn, QObject* parent = nullptr);
 
+    // Steps are taken with their sounds, as the leader's console takes them: a step
+    // whose sound plays on the leader starts its sound here at the same time.
+    void setAnnounce(bool on) { announce_ = on; }
+
     // What this panel shows now, as far as the leader's state goes.
     const FollowedState& shown() const { return shown_; }
 
@@ -43,4 +47,6 @@ private:
     std::function<void(const QString&)> warn_;
     FollowedState shown_;
     bool routeMissing_ = false;
+    bool announce_ = false;
+    int stepped_ = 0;   // the stop whose step (and sound) has been taken here ahead of the leader's panel
 };

@@ -143,8 +143,19 @@ done
 wait_state '"stop_number":6'
 same_panels "$(display f1)" "stop 6 after the broker came back"
 
+# Killed and started again 20 times in a row: the state is there again every time.
+for i in $(seq 19); do
+    broker_kill
+    broker_start
+    wait_state '"stop_number":6'
+done
+[ "$(retained online)" = 1 ] || fail "online is not 1 after 20 restarts of the broker"
+pub back
+wait_state '"stop_number":5'
+same_panels "$(display f1)" "stop 5 after 20 restarts of the broker"
+
 # Started late: the current stop at once.
-start f2 "$(display f2)" --follow "$url"
+start f2 "$(display f2)" --follow "$url" --announce
 same_panels "$(display f2)" "the follower started late"
 pub "clear on"
 wait_state '"cleared":true'

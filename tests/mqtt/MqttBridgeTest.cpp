@@ -102,7 +102,7 @@ protected:
         leaderClient->start();
     }
 
-    void startFollower()
+    void startFollower(bool announce = false)
     {
         followerSim = startTestSimulator(followerDir.path(), &followerTimer);
         followerSim->settings().Text2[0] = data.path();
@@ -110,6 +110,7 @@ protected:
         follower = std::make_unique<MqttFollower>(followerSim->console(), followerSim->data(),
                                                   followerSim->settings(), *followerClient,
                                                   [this](const QString& l) { warnings << l; });
+        follower->setAnnounce(announce);
         followerClient->start();
     }
 
@@ -211,7 +212,8 @@ TEST_F(MqttBridgeTest, FollowerDrawsWhatTheLeaderShowsAndCatchesUpLate)
     command(l, "next");
     command(l, "backlight on2");
     // Started late: the retained state puts stop 2 on the panel at once, no lamp test.
-    startFollower();
+    // Steps are taken as steps (with their sounds, here none).
+    startFollower(true);
     ASSERT_TRUE(spinUntil([&] { return follower->shown().stopNumber == 2; }));
     EXPECT_EQ(followerSim->data().CurrentIndex, 1);
     EXPECT_EQ(panelOf(*followerSim), panelOf(*leaderSim));
