@@ -130,17 +130,23 @@ bool GtfsFeed::charge(qint64 bytes, const QString& name, QString* error)
     bytesRead_ += bytes;
     if (bytesRead_ <= limits_.feedBytes)
         return true;
-    *error = QStringLiteral("%1: the feed holds more than the %2 of text an import reads").arg(name, megabytes(limits_.feedBytes));
+    *error = QStringLiteral("%1: the feed holds more than the %2 of text an import reads")
+                 .arg(name, megabytes(limits_.feedBytes));
     return false;
 }
 
-bool GtfsFeed::open(const QString& path, QString* error, const QString& folder)
+void GtfsFeed::close()
 {
     zip_.reset();
     files_.clear();
     inMemory_ = false;
     folder_.clear();
     bytesRead_ = 0;
+}
+
+bool GtfsFeed::open(const QString& path, QString* error, const QString& folder)
+{
+    close();
     const QFileInfo info(path);
     if (info.isDir()) {
         const QFileInfo inner(QDir(info.absoluteFilePath()).filePath(folder));
@@ -173,11 +179,7 @@ bool GtfsFeed::open(const QString& path, QString* error, const QString& folder)
 
 bool GtfsFeed::openZip(const QByteArray& bytes, QString* error, const QString& folder)
 {
-    zip_.reset();
-    files_.clear();
-    inMemory_ = false;
-    folder_.clear();
-    bytesRead_ = 0;
+    close();
     zip_error_t ze;
     zip_error_init(&ze);
     // The archive reads the caller's bytes where they are; the feed keeps a reference to them.
@@ -196,9 +198,7 @@ bool GtfsFeed::openZip(const QByteArray& bytes, QString* error, const QString& f
 
 void GtfsFeed::openFiles(std::map<QString, QByteArray> files)
 {
-    zip_.reset();
-    folder_.clear();
-    bytesRead_ = 0;
+    close();
     files_ = std::move(files);
     inMemory_ = true;
 }

@@ -61,6 +61,7 @@ private:
     class ZipSource;
     class FileSource;
     class MemorySource;
+    void close();
     bool openArchive(struct zip* archive, QString* error, const QString& folder);
     std::unique_ptr<GtfsByteSource> source(const QString& name, QString* error);
     bool charge(qint64 bytes, const QString& name, QString* error);

@@ -111,6 +111,17 @@ int GtfsModel::internZone(std::string_view id)
     return it->second;
 }
 
+bool GtfsModel::readRequired(GtfsFeed& feed, const QString& file,
+                             const std::function<bool(const GtfsCsvReader&)>& begin,
+                             const std::function<bool(const GtfsCsvReader&)>& row, QString* error)
+{
+    if (!feed.has(file)) {
+        *error = QStringLiteral("the feed has no %1").arg(file);
+        return false;
+    }
+    return feed.readTable(file, begin, row, error, &warnings);
+}
+
 bool GtfsModel::load(GtfsFeed& feed, QString* error, const Options& options)
 {
     options_ = options;
@@ -178,8 +189,8 @@ bool GtfsModel::loadStops(GtfsFeed& feed, QString* error)
 {
     const QString file = QStringLiteral("stops.txt");
     int col[2], zone = -1, tts = -1, lat = -1, lon = -1;
-    const bool ok = feed.readTable(
-        file,
+    if (!readRequired(
+        feed, file,
         [&](const GtfsCsvReader& csv) {
             stops.clear();
             stopIndex_.clear();
@@ -212,13 +223,8 @@ bool GtfsModel::loadStops(GtfsFeed& feed, QString* error)
             stops.push_back(std::move(stop));
             return true;
         },
-        error, &warnings);
-    if (!ok)
+        error))
         return false;
-    if (!feed.has(file)) {
-        *error = QStringLiteral("the feed has no %1").arg(file);
-        return false;
-    }
     return true;
 }
 
@@ -227,8 +233,8 @@ bool GtfsModel::loadRoutes(GtfsFeed& feed, QString* error)
     const QString file = QStringLiteral("routes.txt");
     int col[1], agency = -1, shortName = -1, longName = -1;
     bool header = false;
-    const bool ok = feed.readTable(
-        file,
+    if (!readRequired(
+        feed, file,
         [&](const GtfsCsvReader& csv) {
             routes.clear();
             routeIndex_.clear();
@@ -256,13 +262,8 @@ bool GtfsModel::loadRoutes(GtfsFeed& feed, QString* error)
             routes.push_back(std::move(route));
             return true;
         },
-        error, &warnings);
-    if (!ok)
+        error))
         return false;
-    if (!feed.has(file)) {
-        *error = QStringLiteral("the feed has no %1").arg(file);
-        return false;
-    }
     if (routes.empty()) {
         *error = header ? QStringLiteral("the feed has no routes (%1 lists none)").arg(file)
                         : QStringLiteral("the feed has no routes (%1 is empty)").arg(file);
@@ -275,8 +276,8 @@ bool GtfsModel::loadTrips(GtfsFeed& feed, QString* error)
 {
     const QString file = QStringLiteral("trips.txt");
     int col[2], direction = -1, headsign = -1;
-    const bool ok = feed.readTable(
-        file,
+    if (!readRequired(
+        feed, file,
         [&](const GtfsCsvReader& csv) {
             trips.clear();
             tripIndex_.clear();
@@ -302,13 +303,8 @@ bool GtfsModel::loadTrips(GtfsFeed& feed, QString* error)
                 trips.push_back(std::move(trip));
             return true;
         },
-        error, &warnings);
-    if (!ok)
+        error))
         return false;
-    if (!feed.has(file)) {
-        *error = QStringLiteral("the feed has no %1").arg(file);
-        return false;
-    }
     tripsOfRoute.assign(routes.size(), {});
     for (std::size_t t = 0; t < trips.size(); ++t) {
         if (trips[t].route >= 0)
@@ -328,8 +324,8 @@ bool GtfsModel::loadStopTimes(GtfsFeed& feed, QString* error)
     int strayLine = 0;
     std::string strayTrip;
     std::unordered_map<std::string, int> headsignIndex;
-    const bool ok = feed.readTable(
-        file,
+    if (!readRequired(
+        feed, file,
         [&](const GtfsCsvReader& csv) {
             for (GtfsTrip& t : trips)
                 t.stopTimes.clear();
@@ -396,13 +392,8 @@ bool GtfsModel::loadStopTimes(GtfsFeed& feed, QString* error)
             trips[std::size_t(trip)].stopTimes.push_back(st);
             return true;
         },
-        error, &warnings);
-    if (!ok)
+        error))
         return false;
-    if (!feed.has(file)) {
-        *error = QStringLiteral("the feed has no %1").arg(file);
-        return false;
-    }
     if (strayRows > 0)
         warnings << QStringLiteral("%1: %2 %3 for trips that trips.txt does not have (the first, line %4: trip %5); "
                                    "left out")

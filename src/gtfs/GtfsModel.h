@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class GtfsFeed;
+class GtfsCsvReader;
 
 struct GtfsStop {
     std::string id;
@@ -108,6 +110,9 @@ private:
     bool loadStopTimes(GtfsFeed& feed, QString* error);
     bool loadFares(GtfsFeed& feed, QString* error);
     bool loadTranslations(GtfsFeed& feed, QString* error);
+    // A file the feed must have, read as GtfsFeed::readTable does.
+    bool readRequired(GtfsFeed& feed, const QString& file, const std::function<bool(const GtfsCsvReader&)>& begin,
+                      const std::function<bool(const GtfsCsvReader&)>& row, QString* error);
     bool lookAt(GtfsFeed& feed, const QString& file, std::initializer_list<const char*> columns);
     bool hold(std::size_t bytes, const QString& file, int line, QString* error);
     int internZone(std::string_view id);
