@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include "core/IniValuesFile.h"
 #include "panel/Form1.h"
 
 PanelZoomFile::PanelZoomFile(const QString& folder, const QString& modelName)
@@ -20,8 +21,7 @@ int PanelZoomFile::load() const
     return ok && zoom >= 1 && zoom <= Form1::kMaxZoom ? zoom : 1;
 }
 
-void PanelZoomFile::save(int zoom) const
+bool PanelZoomFile::save(int zoom, SafeFile::Error* error) const
 {
-    QSettings file(path_, QSettings::IniFormat);
-    file.setValue(QStringLiteral("Panel/Zoom"), zoom);
+    return IniValuesFile::save(path_, {{QStringLiteral("Panel/Zoom"), zoom}}, error);
 }

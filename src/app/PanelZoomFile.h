@@ -3,13 +3,16 @@
 // (<folder>/<model>.view.ini) so the settings file's layout stays as it is.
 #include <QString>
 
+#include "core/SafeFile.h"
+
 class PanelZoomFile {
 public:
     PanelZoomFile(const QString& folder, const QString& modelName);
 
     // 1 when the file is missing or holds anything but 1..4.
     int load() const;
-    void save(int zoom) const;
+    // Through the safe writer: false, with the file and the reason, when it is not saved.
+    bool save(int zoom, SafeFile::Error* error = nullptr) const;
 
     const QString& path() const { return path_; }
 

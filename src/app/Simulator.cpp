@@ -17,6 +17,7 @@
 #include "core/DataIo.h"
 #include "panel/Form1.h"
 #include "panel/ModelModule.h"
+#include "platform/MessageBox.h"
 #include "preview/SetPlgin.h"
 #include "preview/Zorb.h"
 #include "settings/SetProp.h"
@@ -176,7 +177,9 @@ void Simulator::Form1_Load()
     keepOnScreen(*panel_, QPoint(0, 0));
     panel_->setZoom(PanelZoomFile(opt_.settingsFolder, opt_.modelName).load());
     QObject::connect(panel_.get(), &Form1::zoomChanged, panel_.get(), [this](int zoom) {
-        PanelZoomFile(opt_.settingsFolder, opt_.modelName).save(zoom);
+        if (SafeFile::Error error; !PanelZoomFile(opt_.settingsFolder, opt_.modelName).save(zoom, &error))
+            messageBox(panel_.get(), MessageIcon::Warning, opt_.modelName,
+                       QStringLiteral("表示の大きさを保存できませんでした。\r\n%1").arg(error.text()));
     });
     new PanelRecording(*panel_, c, *audio_);
     panel_->show();

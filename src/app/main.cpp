@@ -13,6 +13,8 @@
 #include "app/SettingsLocation.h"
 #include "console/ConsoleCommandQueue.h"
 #include "console/ConsoleStateWatch.h"
+#include "console/frmCtl.h"
+#include "core/SafeFile.h"
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttFollower.h"
 #include "mqtt/MqttLeader.h"
@@ -23,6 +25,7 @@
 #include "panel/Form1.h"
 #include "panel/PassengerLayout.h"
 #include "platform/Fonts.h"
+#include "platform/TerminationSignals.h"
 #include "remote/RemoteConsole.h"
 #include "settings/SettingsStore.h"
 #include "sound/AudioEngine.h"
@@ -123,9 +126,14 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString viewFolder = QFileInfo(options.settingsFile).absolutePath();
+    // Stale temporary files of a save that a kill cut short.
+    SafeFile::removeStale(QFileInfo(options.settingsFile).absolutePath());
     Simulator simulator(std::move(options));
     // A desktop session that ends saves the settings too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&simulator] { simulator.SaveIni(); });
+    // So do a logout, a shutdown and kill: as the exit question's "はい", without asking.
+    TerminationSignals ending;
+    QObject::connect(&ending, &TerminationSignals::received, &app, [&simulator] { simulator.console().endConfirmed(); });
     simulator.Form1_Load();
     if (passengerScreen)
         simulator.panel().showPassengerScreen(passengerScreen);

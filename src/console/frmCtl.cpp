@@ -154,6 +154,14 @@ void frmCtl::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!askYesNo(this, QStringLiteral("トルマリオの終了確認"), QStringLiteral("トルマリオを終了しますか？")))
         return;
+    endConfirmed();
+}
+
+void frmCtl::endConfirmed()
+{
+    // A signal may have ended the program while the question was open.
+    if (closing_)
+        return;
     closing_ = true;
     panel_.ChimeiCtl->SetChimei(QString());
     panel_.DeleteRgn();

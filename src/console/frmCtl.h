@@ -113,6 +113,10 @@ public:
     ConsoleSettings GetCtrlDataInfo() const;
     void SetCtrlDataInfo(const ConsoleSettings& s);
 
+    // The end that the exit question's "はい" makes, without asking: stop name blanked,
+    // sounds closed, speech released, settings saved, program ended. Once only.
+    void endConfirmed();
+
     // The index of the selected backlight button.
     int backlightIndex() const;
 

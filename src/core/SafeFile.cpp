@@ -1,12 +1,14 @@
 #include "core/SafeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,11 +66,11 @@ void syncFolder(const QString& target)
 
 // Writes the temporary file of one part. On failure it is removed and *error says why.
 bool writeTemporary(const QString& shown, const QString& target, const QString& temp, const QByteArray& bytes,
-                    Error* error, const Ops& ops)
+                    int mode, Error* error, const Ops& ops)
 {
     const QByteArray tempName = native(temp);
     ::unlink(tempName.constData());   // a leftover of an earlier process with our pid
-    const int fd = ops.open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ops.open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? 0600 : 0666);
     if (fd < 0) {
         fail(error, shown, errno);
         return false;
@@ -80,7 +82,9 @@ bool writeTemporary(const QString& shown, const QString& target, const QString& 
         return false;
     };
     struct stat old {};
-    if (::stat(native(target).constData(), &old) == 0)
+    if (mode >= 0)
+        ::fchmod(fd, mode_t(mode) & 07777);
+    else if (::stat(native(target).constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -132,6 +136,11 @@ bool write(const QString& path, const QByteArray& bytes, Error* error, const Ops
     return writeAll({Part{path, bytes}}, error, ops);
 }
 
+bool writePrivate(const QString& path, const QByteArray& bytes, Error* error)
+{
+    return writeAll({Part{path, bytes, 0600}}, error, Ops::system());
+}
+
 bool writeAll(const std::vector<Part>& parts, Error* error)
 {
     return writeAll(parts, error, Ops::system());
@@ -157,22 +166,35 @@ bool writeAll(const std::vector<Part>& parts, Error* error, const Ops& ops)
             ::unlink(native(temps[i]).constData());
     };
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (!writeTemporary(parts[i].path, targets[i], temps[i], parts[i].bytes, error, ops)) {
+        if (!writeTemporary(parts[i].path, targets[i], temps[i], parts[i].bytes, parts[i].mode, error, ops)) {
             dropTemps(0);
             return false;
         }
     }
 
     // Several files: keep each old one under a second name until all are in place,
-    // so that a rename failing half-way can put the earlier ones back.
+    // so that a rename failing half-way can put the earlier ones back. Where the file
+    // system has no hard links (FAT on a USB stick) the old contents are kept in memory.
     const bool group = parts.size() > 1;
     std::vector<QString> backups(parts.size());
+    std::vector<std::optional<QByteArray>> oldContents(parts.size());
     if (group) {
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const QString backup = sideName(targets[i], "bak");
             ::unlink(native(backup).constData());
-            if (::link(native(targets[i]).constData(), native(backup).constData()) == 0)
+            if (::link(native(targets[i]).constData(), native(backup).constData()) == 0) {
                 backups[i] = backup;
+                continue;
+            }
+            if (errno == ENOENT)
+                continue;   // nothing there to keep
+            QFile old(targets[i]);
+            if (!old.open(QIODevice::ReadOnly)) {
+                fail(error, parts[i].path, EIO, old.errorString());
+                dropTemps(0);
+                return false;
+            }
+            oldContents[i] = old.readAll();
         }
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -182,6 +204,8 @@ bool writeAll(const std::vector<Part>& parts, Error* error, const Ops& ops)
             for (std::size_t j = 0; j < i; ++j) {
                 if (!backups[j].isEmpty())
                     ::rename(native(backups[j]).constData(), native(targets[j]).constData());
+                else if (oldContents[j])
+                    writeAll({Part{targets[j], *oldContents[j]}}, nullptr, Ops::system());
                 else
                     ::unlink(native(targets[j]).constData());
             }

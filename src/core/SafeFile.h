@@ -4,8 +4,9 @@
 // a complete file is renamed over the target, so a full disk, a signal or a kill
 // never leaves the target short or empty: it is either the old file or the new one.
 //
-// Temporary files are named ".<name>.fd630-<pid>.tmp" beside the target; a later
-// write, or removeStale(), removes those of processes that no longer run.
+// Temporary files are named ".<name>.fd630-<pid>.tmp" beside the target (and, while a
+// group of files is replaced, the old ones are kept as ".<name>.fd630-<pid>.bak"); a
+// later write, or removeStale(), removes those of processes that no longer run.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -36,9 +37,13 @@ struct Ops {
 bool write(const QString& path, const QByteArray& bytes, Error* error = nullptr);
 bool write(const QString& path, const QByteArray& bytes, Error* error, const Ops& ops);
 
+// As write(), but the file is readable by its owner only (0600), old file or not.
+bool writePrivate(const QString& path, const QByteArray& bytes, Error* error = nullptr);
+
 struct Part {
     QString path;
     QByteArray bytes;
+    int mode = -1;   // permissions of the new file; -1: those of the old one (new: 0666 less umask)
 };
 
 // Files that belong together (a route's fare file, announcements, readings,

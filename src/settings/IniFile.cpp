@@ -1,10 +1,11 @@
 #include "settings/IniFile.h"
 
+#include <QBuffer>
 #include <QIODevice>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "core/Cp932.h"
+#include "core/SafeFile.h"
 
 namespace {
 
@@ -308,22 +309,14 @@ int IniFile::errorNumber(Status status)
 
 bool saveAtomically(const QString& path, const IniSnapshot& snapshot, QString* error)
 {
-    QSaveFile file(path);
-    // Unbuffered: a failed write must show in write(), because commit() does not
-    // notice a buffer flush that fails (the broken file would replace the good one).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!IniFile::write(buffer, snapshot, error))
         return false;
-    }
-    if (!IniFile::write(file, snapshot, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    SafeFile::Error failure;
+    if (SafeFile::write(path, buffer.data(), &failure))
+        return true;
+    if (error)
+        *error = failure.text();
+    return false;
 }

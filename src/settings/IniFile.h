@@ -37,6 +37,6 @@ public:
     static constexpr int kEmptyTextsSize = 274;
 };
 
-// Writes the snapshot to path through a temporary file that replaces path only
-// when everything was written, so a failure leaves the previous file intact.
+// Writes the snapshot to path through the safe writer: a failure leaves the previous
+// file intact, and *error says "PATH: reason".
 bool saveAtomically(const QString& path, const IniSnapshot& snapshot, QString* error = nullptr);

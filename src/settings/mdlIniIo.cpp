@@ -5,6 +5,7 @@
 
 #include "controls/digit/M_Degit.h"
 #include "controls/stopname/ChimeiCtl_B.h"
+#include "core/SafeFile.h"
 #include "platform/MessageBox.h"
 #include "settings/IniFile.h"
 #include "settings/IniSnapshot.h"
@@ -50,8 +51,8 @@ QString mdlIniIo::keepBadCopy() const
 {
     const QString bad = path_ + QStringLiteral(".bad");
     const QString name = QFileInfo(bad).fileName();
-    QFile::remove(bad);
-    if (QFile::copy(path_, bad))
+    QFile original(path_);
+    if (original.open(QIODevice::ReadOnly) && SafeFile::write(bad, original.readAll()))
         return QStringLiteral("読み込めなかった設定ファイルは %1 として残しました。").arg(name);
     return QStringLiteral("読み込めなかった設定ファイルの控え %1 を作れませんでした。").arg(name);
 }

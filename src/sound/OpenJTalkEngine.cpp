@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "platform/MessageBox.h"
 #include "sound/SoundDecoder.h"
 #include "sound/SpeechPrefetcher.h"
 #include "sound/SpeechSentences.h"
@@ -91,13 +92,14 @@ OpenJTalkEngine::~OpenJTalkEngine()
     engine_.stop(AudioEngine::kSpeechVoice);
 }
 
-void OpenJTalkEngine::setVoiceSettings(const VoiceSettings& voice)
+bool OpenJTalkEngine::setVoiceSettings(const VoiceSettings& voice, SafeFile::Error* error)
 {
     voice_ = voice;
-    voice_.save(iniPath_);
+    const bool saved = voice_.save(iniPath_, error) || iniPath_.isEmpty();
     // The cache is keyed by the voice: what was prepared is prepared again with the new one.
     if (!prepared_.isEmpty())
         prepare(prepared_);
+    return saved;
 }
 
 QStringList OpenJTalkEngine::arguments(const VoiceSettings& voice, const QString& wavPath) const
@@ -326,6 +328,8 @@ void OpenJTalkEngine::adjust(QWidget* owner, const QString& title)
         VoiceSettings chosen = dialog.settings();
         if (!QFileInfo(chosen.voiceFile).isFile())
             chosen.voiceFile = voice_.voiceFile;
-        setVoiceSettings(chosen);
+        if (SafeFile::Error failure; !setVoiceSettings(chosen, &failure))
+            messageBox(owner, MessageIcon::Warning, title,
+                       QStringLiteral("音声の設定を保存できませんでした。\r\n%1").arg(failure.text()));
     }
 }

@@ -47,7 +47,8 @@ public:
     void prepare(const QStringList& texts) override;
 
     const VoiceSettings& voiceSettings() const { return voice_; }
-    void setVoiceSettings(const VoiceSettings& voice);
+    // Kept in the engine's own file; false (with why) when that could not be written.
+    bool setVoiceSettings(const VoiceSettings& voice, SafeFile::Error* error = nullptr);
     QString settingsFile() const { return iniPath_; }
 
     // Speaks with other voice values (the adjustment dialog's test).

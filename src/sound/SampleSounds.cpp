@@ -3,7 +3,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -40,20 +42,65 @@ void appendBigEndian(QByteArray& out, quint32 value, int bytes)
         out += char((value >> (8 * i)) & 0xFF);
 }
 
-bool writeWith(const QString& path, const std::vector<float>& mono, int rate, int format)
+// A sound file growing in memory, for libsndfile to write (it seeks back to fill in
+// the header's sizes).
+struct GrowingFile {
+    QByteArray bytes;
+    sf_count_t at = 0;
+
+    static sf_count_t length(void* self) { return static_cast<GrowingFile*>(self)->bytes.size(); }
+    static sf_count_t seek(sf_count_t offset, int whence, void* self)
+    {
+        auto* f = static_cast<GrowingFile*>(self);
+        const sf_count_t base = whence == SEEK_CUR ? f->at : whence == SEEK_END ? f->bytes.size() : 0;
+        if (base + offset < 0)
+            return -1;
+        f->at = base + offset;
+        return f->at;
+    }
+    static sf_count_t read(void* out, sf_count_t count, void* self)
+    {
+        auto* f = static_cast<GrowingFile*>(self);
+        const sf_count_t n = std::clamp<sf_count_t>(f->bytes.size() - f->at, 0, count);
+        std::memcpy(out, f->bytes.constData() + f->at, std::size_t(n));
+        f->at += n;
+        return n;
+    }
+    static sf_count_t write(const void* in, sf_count_t count, void* self)
+    {
+        auto* f = static_cast<GrowingFile*>(self);
+        if (f->at + count > f->bytes.size())
+            f->bytes.resize(qsizetype(f->at + count), '\0');
+        std::memcpy(f->bytes.data() + f->at, in, std::size_t(count));
+        f->at += count;
+        return count;
+    }
+    static sf_count_t tell(void* self) { return static_cast<GrowingFile*>(self)->at; }
+};
+
+bool writeWith(const QString& path, const std::vector<float>& mono, int rate, int format, SafeFile::Error* error)
 {
     const SndfileLibrary* sndfile = SndfileLibrary::get();
-    if (!sndfile)
+    if (!sndfile) {
+        if (error)
+            *error = SafeFile::Error{path, QStringLiteral("libsndfile is not available"), 0};
         return false;
+    }
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = format;
-    SNDFILE* file = sndfile->open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
+    GrowingFile memory;
+    SF_VIRTUAL_IO io{&GrowingFile::length, &GrowingFile::seek, &GrowingFile::read, &GrowingFile::write,
+                     &GrowingFile::tell};
+    SNDFILE* file = sndfile->open_virtual(&io, SFM_WRITE, &info, &memory);
+    const sf_count_t written = file ? sndfile->writef_float(file, mono.data(), sf_count_t(mono.size())) : 0;
+    if (!file || sndfile->close(file) != 0 || written != sf_count_t(mono.size())) {
+        if (error)
+            *error = SafeFile::Error{path, QStringLiteral("the sound could not be encoded"), 0};
         return false;
-    const sf_count_t written = sndfile->writef_float(file, mono.data(), sf_count_t(mono.size()));
-    return sndfile->close(file) == 0 && written == sf_count_t(mono.size());
+    }
+    return SafeFile::write(path, memory.bytes, error);
 }
 
 } // namespace
@@ -140,14 +187,14 @@ QByteArray chimeMidi()
     return vibraphoneMidi({{76, 480}, {72, 960}});
 }
 
-bool writeWav(const QString& path, const std::vector<float>& mono, int rate)
+bool writeWav(const QString& path, const std::vector<float>& mono, int rate, SafeFile::Error* error)
 {
-    return writeWith(path, mono, rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    return writeWith(path, mono, rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, error);
 }
 
-bool writeMp3(const QString& path, const std::vector<float>& mono, int rate)
+bool writeMp3(const QString& path, const std::vector<float>& mono, int rate, SafeFile::Error* error)
 {
-    return writeWith(path, mono, rate, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    return writeWith(path, mono, rate, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, error);
 }
 
 QByteArray id3v2Tag(const QString& title)

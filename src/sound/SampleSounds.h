@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "core/SafeFile.h"
+
 namespace SampleSounds {
 
 constexpr int kChimeRate = 44100;  // deliberately not the mixer's rate
@@ -20,9 +22,10 @@ std::vector<float> tone(double hz, double seconds, int rate, float level = 0.5f)
 QByteArray melodyMidi();
 QByteArray chimeMidi();
 
-// 16-bit PCM WAV and MPEG layer III through libsndfile; false on failure.
-bool writeWav(const QString& path, const std::vector<float>& mono, int rate);
-bool writeMp3(const QString& path, const std::vector<float>& mono, int rate);
+// 16-bit PCM WAV and MPEG layer III through libsndfile, written by the safe writer;
+// false on failure, with the file and the reason.
+bool writeWav(const QString& path, const std::vector<float>& mono, int rate, SafeFile::Error* error = nullptr);
+bool writeMp3(const QString& path, const std::vector<float>& mono, int rate, SafeFile::Error* error = nullptr);
 
 // An ID3v2.3 tag holding a title, to put in front of MP3 data.
 QByteArray id3v2Tag(const QString& title);

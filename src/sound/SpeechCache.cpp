@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <sys/stat.h>
 
+#include "core/SafeFile.h"
 #include "sound/SoundDecoder.h"
 
 namespace {
@@ -29,8 +31,19 @@ QString SpeechCache::defaultFolder()
 SpeechCache::SpeechCache(const QString& folder, qint64 maxBytes)
     : folder_(folder.isEmpty() ? defaultFolder() : folder), maxBytes_(maxBytes)
 {
-    if (!QDir().mkpath(folder_))
+    if (!QDir().mkpath(folder_)) {
         folder_.clear();
+        return;
+    }
+    // Announcements may be private texts: the folder and its files are the user's alone,
+    // also those an earlier version left open to others.
+    ::chmod(QFile::encodeName(folder_).constData(), 0700);
+    const QDir dir(folder_);
+    for (const QString& name : dir.entryList({u'*' + kSuffix}, QDir::Files))
+        ::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0600);
+    for (const QString& name : dir.entryList({u'*' + kSuffix + QStringLiteral(".part")}, QDir::Files))
+        QFile::remove(dir.filePath(name));
+    SafeFile::removeStale(folder_);
 }
 
 QString SpeechCache::key(const QString& line, const VoiceSettings& voice, const QString& dictionary)
@@ -79,18 +92,18 @@ bool SpeechCache::store(const QString& key, const QString& wavPath)
         return false;
     QMutexLocker lock(&mutex_);
     const QString target = QDir(folder_).filePath(key + kSuffix);
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    // Renamed into place whole, so a reader never sees half a file.
-    const bool placed = QFile::rename(wavPath, partial) || QFile::copy(wavPath, partial);
+    // Moved into place whole, so a reader never sees half a file; across file systems
+    // the safe writer copies it.
+    const QByteArray from = QFile::encodeName(wavPath);
+    bool placed = ::chmod(from.constData(), 0600) == 0
+               && ::rename(from.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!placed) {
+        QFile wav(wavPath);
+        placed = wav.open(QIODevice::ReadOnly) && SafeFile::writePrivate(target, wav.readAll());
+    }
     QFile::remove(wavPath);
     if (!placed)
         return false;
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        return false;
-    }
     trim();
     return true;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/IniValuesFile.h"
+
 namespace {
 
 // A number from the file within [lo, hi]; anything else that is not a finite number
@@ -35,15 +37,14 @@ VoiceSettings VoiceSettings::load(const QString& iniPath, const QString& default
     return v;
 }
 
-bool VoiceSettings::save(const QString& iniPath) const
+bool VoiceSettings::save(const QString& iniPath, SafeFile::Error* error) const
 {
     if (iniPath.isEmpty())
         return false;
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Voice/File"), voiceFile);
-    ini.setValue(QStringLiteral("Voice/Speed"), speed);
-    ini.setValue(QStringLiteral("Voice/Pitch"), pitch);
-    ini.setValue(QStringLiteral("Voice/Volume"), volume);
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return IniValuesFile::save(iniPath,
+                               {{QStringLiteral("Voice/File"), voiceFile},
+                                {QStringLiteral("Voice/Speed"), speed},
+                                {QStringLiteral("Voice/Pitch"), pitch},
+                                {QStringLiteral("Voice/Volume"), volume}},
+                               error);
 }

@@ -1,7 +1,9 @@
 #include "core/SafeFile.h"
+#include "core/IniValuesFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,6 +113,12 @@ TEST(SafeFile, StaleTemporaryFilesOfDeadProcessesGo)
     EXPECT_TRUE(QFile::exists(alive));
 }
 
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+}
+
 TEST(SafeFile, KeepsTheModeOfTheFileItReplaces)
 {
     QTemporaryDir dir;
@@ -118,9 +126,38 @@ TEST(SafeFile, KeepsTheModeOfTheFileItReplaces)
     put(path, "a");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(SafeFile::write(path, "b"));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+TEST(SafeFile, APrivateFileIsTheOwnersAloneOldFileOrNot)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("new.wav"));
+    const QString old = dir.filePath(QStringLiteral("old.wav"));
+    put(old, "a");
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    ASSERT_TRUE(SafeFile::writePrivate(fresh, "b"));
+    ASSERT_TRUE(SafeFile::writePrivate(old, "b"));
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    EXPECT_EQ(modeOf(old), 0600u);
+}
+
+TEST(IniValuesFile, SetsItsKeysKeepsTheOthersAndFailsLikeAnyWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("FD-630.view.ini"));
+    put(path, "[Other]\nKept=yes\n[Panel]\nZoom=1\n");
+    SafeFile::Error error;
+    ASSERT_TRUE(IniValuesFile::save(path, {{QStringLiteral("Panel/Zoom"), 3}}, &error)) << error.text().toStdString();
+    const QSettings ini(path, QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("Panel/Zoom")).toInt(), 3);
+    EXPECT_EQ(ini.value(QStringLiteral("Other/Kept")).toString(), QStringLiteral("yes"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    const QString nowhere = dir.filePath(QStringLiteral("missing/FD-630.view.ini"));
+    EXPECT_FALSE(IniValuesFile::save(nowhere, {{QStringLiteral("Panel/Zoom"), 2}}, &error));
+    EXPECT_EQ(error.path, nowhere);
+    EXPECT_EQ(error.errnum, ENOENT);
 }
 
 } // namespace

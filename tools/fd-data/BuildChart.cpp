@@ -1,13 +1,14 @@
 #include "BuildChart.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
 #include "core/Hy3File.h"
+#include "core/SafeFile.h"
 #include "editor/FareChart.h"
 
 namespace {
@@ -93,18 +94,14 @@ int runBuildChart(const QStringList& args)
         return kProblems;
     }
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        err(QStringLiteral("%1: cannot create: %2").arg(target, file.errorString()));
-        return kUsage;
-    }
-    if (!Hy3File::write(file, chart.records(), &error)) {
-        file.cancelWriting();
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    if (!Hy3File::write(bytes, chart.records(), &error)) {
         err(QStringLiteral("%1: %2").arg(target, error));
         return kUsage;
     }
-    if (!file.commit()) {
-        err(QStringLiteral("%1: cannot write: %2").arg(target, file.errorString()));
+    if (SafeFile::Error failure; !SafeFile::write(target, bytes.data(), &failure)) {
+        err(QStringLiteral("%1: cannot write: %2").arg(failure.path, failure.reason));
         return kUsage;
     }
     if (chart.stopCount() == 1)

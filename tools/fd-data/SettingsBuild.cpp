@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "CommandArgs.h"
 #include "SettingsDump.h"
 #include "core/Cp932.h"
+#include "core/SafeFile.h"
 #include "settings/IniSnapshot.h"
 
 namespace {
@@ -178,9 +178,8 @@ int SettingsBuild::command(const QStringList& args)
         std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("%1: %2; %3 not written").arg(a.file, error, a.output)));
         return 1;
     }
-    QSaveFile target(a.output);
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit()) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("%1: cannot write: %2").arg(a.output, target.errorString())));
+    if (SafeFile::Error failure; !SafeFile::write(a.output, bytes, &failure)) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("%1: cannot write: %2").arg(failure.path, failure.reason)));
         return 2;
     }
     return 0;

@@ -1,13 +1,13 @@
 #include "TapeCommands.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cstdio>
 
 #include "CommandArgs.h"
 #include "TapeText.h"
+#include "core/SafeFile.h"
 #include "sound/TapeCsvReader.h"
 
 namespace {
@@ -170,10 +170,9 @@ int TapeCommands::buildTape(const QStringList& rest)
         err(QStringLiteral("%1: not written").arg(a.output));
         return kProblems;
     }
-    // Through a temporary file, so a failed write never leaves half a file.
-    QSaveFile target(a.output);
-    if (!target.open(QIODevice::WriteOnly) || target.write(b.cp932) != b.cp932.size() || !target.commit()) {
-        err(QStringLiteral("%1: cannot write: %2").arg(a.output, target.errorString()));
+    // A failed write leaves the old file as it was.
+    if (SafeFile::Error failure; !SafeFile::write(a.output, b.cp932, &failure)) {
+        err(QStringLiteral("%1: cannot write: %2").arg(failure.path, failure.reason));
         return kUsage;
     }
     return kOk;

@@ -4,7 +4,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "core/FareTable.h"
 #include "core/Hy3Check.h"
 #include "core/Hy3File.h"
+#include "core/SafeFile.h"
 #include "gps/StopPositions.h"
 #include "platform/ToolArguments.h"
 #include "settings/IniFile.h"
@@ -261,19 +261,15 @@ int runBuild(const QStringList& rest)
         return kProblems;
     }
 
-    // Written to a temporary file and renamed, so a failed build never leaves half a file.
-    QSaveFile target(p.output);
-    if (!target.open(QIODevice::WriteOnly)) {
-        err(QStringLiteral("%1: cannot create: %2").arg(p.output, target.errorString()));
-        return kUsage;
-    }
-    if (!Hy3File::write(target, records, &error)) {
-        target.cancelWriting();
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    if (!Hy3File::write(bytes, records, &error)) {
         err(QStringLiteral("%1: %2").arg(p.output, error));
         return kUsage;
     }
-    if (!target.commit()) {
-        err(QStringLiteral("%1: cannot write: %2").arg(p.output, target.errorString()));
+    // A failed write leaves the old file as it was.
+    if (SafeFile::Error failure; !SafeFile::write(p.output, bytes.data(), &failure)) {
+        err(QStringLiteral("%1: cannot write: %2").arg(failure.path, failure.reason));
         return kUsage;
     }
     if (records.empty())

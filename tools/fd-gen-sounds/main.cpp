@@ -1,9 +1,9 @@
 // Writes the bundled sample sounds into the folder given (the project's is samples/sounds).
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTextStream>
 
+#include "core/SafeFile.h"
 #include "platform/ToolArguments.h"
 #include "sound/SampleSounds.h"
 
@@ -39,17 +39,15 @@ int main(int argc, char** argv)
     }
 
     const auto chime = SampleSounds::chime();
-    bool ok = SampleSounds::writeWav(out.filePath(QStringLiteral("chime.wav")), chime, SampleSounds::kChimeRate);
-    ok = SampleSounds::writeWav(out.filePath(QStringLiteral("step.wav")), SampleSounds::blip(),
-                                SampleSounds::kBlipRate) && ok;
-    ok = SampleSounds::writeMp3(out.filePath(QStringLiteral("chime.mp3")), chime, SampleSounds::kChimeRate) && ok;
-    QFile midi(out.filePath(QStringLiteral("melody.mid")));
-    const QByteArray melody = SampleSounds::melodyMidi();
-    ok = midi.open(QIODevice::WriteOnly) && midi.write(melody) == melody.size() && ok;
-    midi.close();
-
+    SafeFile::Error error;
+    const bool ok =
+        SampleSounds::writeWav(out.filePath(QStringLiteral("chime.wav")), chime, SampleSounds::kChimeRate, &error)
+        && SampleSounds::writeWav(out.filePath(QStringLiteral("step.wav")), SampleSounds::blip(),
+                                  SampleSounds::kBlipRate, &error)
+        && SampleSounds::writeMp3(out.filePath(QStringLiteral("chime.mp3")), chime, SampleSounds::kChimeRate, &error)
+        && SafeFile::write(out.filePath(QStringLiteral("melody.mid")), SampleSounds::melodyMidi(), &error);
     if (!ok) {
-        QTextStream(stderr) << "fd-gen-sounds: could not write every sound into " << out.path() << "\n";
+        QTextStream(stderr) << "fd-gen-sounds: " << error.path << ": cannot write: " << error.reason << "\n";
         return 1;
     }
     QTextStream(stdout) << "wrote chime.wav, step.wav, chime.mp3, melody.mid into " << out.path() << "\n";

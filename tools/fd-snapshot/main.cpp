@@ -1,10 +1,12 @@
 // fd-snapshot: the fare display panel (and the console and the ticket preview)
 // as PNG files, drawn by the simulator's own widgets without a display.
 #include <QApplication>
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <cstdio>
 
+#include "core/SafeFile.h"
 #include "platform/Fonts.h"
 #include "platform/ToolArguments.h"
 #include "platform/ToolMessages.h"
@@ -21,10 +23,17 @@ void err(const QString& text)
 
 bool save(const QImage& image, const QString& path)
 {
-    QImageWriter writer(path, "png");
-    if (writer.write(image))
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "png");
+    if (!writer.write(image)) {
+        err(QStringLiteral("%1: cannot write: %2").arg(path, writer.errorString()));
+        return false;
+    }
+    SafeFile::Error error;
+    if (SafeFile::write(path, png.data(), &error))
         return true;
-    err(QStringLiteral("%1: cannot write: %2").arg(path, writer.errorString()));
+    err(QStringLiteral("%1: cannot write: %2").arg(error.path, error.reason));
     return false;
 }
 
