@@ -142,6 +142,7 @@ void GtfsFeed::close()
     inMemory_ = false;
     folder_.clear();
     bytesRead_ = 0;
+    archiveRead_ = false;
 }
 
 bool GtfsFeed::open(const QString& path, QString* error, const QString& folder)
@@ -207,6 +208,7 @@ bool GtfsFeed::openArchive(zip_t* archive, QString* error, const QString& folder
 {
     auto zip = std::make_unique<Zip>();
     zip->archive = archive;
+    archiveRead_ = true;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     // Where each member sits, and the folders that hold a feed.
     std::map<QString, std::map<QString, zip_uint64_t>> byFolder;

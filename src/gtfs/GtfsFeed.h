@@ -41,6 +41,9 @@ public:
     // Files in memory, by name, as a folder holds them.
     void openFiles(std::map<QString, QByteArray> files);
 
+    // After a failed open: whether the archive itself could be read (its contents were refused).
+    bool archiveRead() const { return archiveRead_; }
+
     // Whether the feed has the file.
     bool has(const QString& name) const;
 
@@ -72,4 +75,5 @@ private:
     bool inMemory_ = false;
     std::unique_ptr<Zip> zip_;
     qint64 bytesRead_ = 0;
+    bool archiveRead_ = false;
 };

@@ -42,9 +42,10 @@ public:
     };
 
     // Reads the feed at path (a .zip or a folder). False with a message naming the feed;
-    // feedOpened() then tells whether it failed at opening the feed or at reading it.
+    // feedFound() then tells whether there was a feed to read (a folder or an archive, whose
+    // contents were refused) or none at all.
     bool open(const QString& path, const Options& options, QString* error);
-    bool feedOpened() const { return opened_; }
+    bool feedFound() const { return opened_ || feed_.archiveRead(); }
     // The same for a zip archive in memory.
     bool openZip(const QByteArray& zip, const Options& options, QString* error);
 

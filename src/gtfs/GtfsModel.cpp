@@ -119,7 +119,22 @@ bool GtfsModel::readRequired(GtfsFeed& feed, const QString& file,
         *error = QStringLiteral("the feed has no %1").arg(file);
         return false;
     }
-    return feed.readTable(file, begin, row, error, &warnings);
+    return readTable(feed, file, begin, row, error);
+}
+
+bool GtfsModel::readTable(GtfsFeed& feed, const QString& file,
+                          const std::function<bool(const GtfsCsvReader&)>& begin,
+                          const std::function<bool(const GtfsCsvReader&)>& row, QString* error)
+{
+    // A file read again from its start (as Shift_JIS) holds nothing yet.
+    const std::size_t before = held_;
+    return feed.readTable(
+        file,
+        [&](const GtfsCsvReader& csv) {
+            held_ = before;
+            return begin(csv);
+        },
+        row, error, &warnings);
 }
 
 bool GtfsModel::load(GtfsFeed& feed, QString* error, const Options& options)
@@ -162,8 +177,8 @@ bool GtfsModel::lookAt(GtfsFeed& feed, const QString& file, std::initializer_lis
 bool GtfsModel::loadAgencies(GtfsFeed& feed, QString* error)
 {
     int id = -1, name = -1;
-    return feed.readTable(
-        QStringLiteral("agency.txt"),
+    return readTable(
+        feed, QStringLiteral("agency.txt"),
         [&](const GtfsCsvReader& csv) {
             agencyNames_.clear();
             soleAgencyName_.clear();
@@ -182,7 +197,7 @@ bool GtfsModel::loadAgencies(GtfsFeed& feed, QString* error)
             agencyNames_.emplace(std::string(csv.field(id)), std::move(text));
             return true;
         },
-        error, &warnings);
+        error);
 }
 
 bool GtfsModel::loadStops(GtfsFeed& feed, QString* error)
@@ -415,8 +430,8 @@ bool GtfsModel::loadFares(GtfsFeed& feed, QString* error)
     {
         const QString file = QStringLiteral("fare_attributes.txt");
         int col[2];
-        const bool ok = feed.readTable(
-            file,
+        const bool ok = readTable(
+            feed, file,
             [&](const GtfsCsvReader& csv) {
                 farePrices.clear();
                 fareIds.clear();
@@ -441,14 +456,14 @@ bool GtfsModel::loadFares(GtfsFeed& feed, QString* error)
                 }
                 return true;
             },
-            error, &warnings);
+            error);
         if (!ok)
             return false;
     }
     const QString file = QStringLiteral("fare_rules.txt");
     int col[1], route = -1, origin = -1, destination = -1, contains = -1;
-    return feed.readTable(
-        file,
+    return readTable(
+        feed, file,
         [&](const GtfsCsvReader& csv) {
             fareRules.clear();
             if (csv.empty())
@@ -481,7 +496,7 @@ bool GtfsModel::loadFares(GtfsFeed& feed, QString* error)
             fareRules.push_back(rule);
             return true;
         },
-        error, &warnings);
+        error);
 }
 
 bool GtfsModel::loadTranslations(GtfsFeed& feed, QString* error)
@@ -495,8 +510,8 @@ bool GtfsModel::loadTranslations(GtfsFeed& feed, QString* error)
         readingByText_.insert(text, reading);
         return hold(heap(text) + heap(reading) + kHashEntry, file, line, error);
     };
-    return feed.readTable(
-        file,
+    return readTable(
+        feed, file,
         [&](const GtfsCsvReader& csv) {
             readingByStopId_.clear();
             readingByText_.clear();
@@ -529,7 +544,7 @@ bool GtfsModel::loadTranslations(GtfsFeed& feed, QString* error)
                 return keep(gtfsText(text), reading, csv.line());
             return true;
         },
-        error, &warnings);
+        error);
 }
 
 int GtfsModel::routeIndex(const std::string& id) const

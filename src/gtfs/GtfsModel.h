@@ -113,6 +113,9 @@ private:
     // A file the feed must have, read as GtfsFeed::readTable does.
     bool readRequired(GtfsFeed& feed, const QString& file, const std::function<bool(const GtfsCsvReader&)>& begin,
                       const std::function<bool(const GtfsCsvReader&)>& row, QString* error);
+    // GtfsFeed::readTable, what the rows hold counted from where the file starts.
+    bool readTable(GtfsFeed& feed, const QString& file, const std::function<bool(const GtfsCsvReader&)>& begin,
+                   const std::function<bool(const GtfsCsvReader&)>& row, QString* error);
     bool lookAt(GtfsFeed& feed, const QString& file, std::initializer_list<const char*> columns);
     bool hold(std::size_t bytes, const QString& file, int line, QString* error);
     int internZone(std::string_view id);

@@ -162,3 +162,27 @@ TEST_F(ImportGtfsTool, ASecondRouteAddsItsReadingsAndKeepsTheFolders)
     EXPECT_EQ(readAll(out + u"/readings.csv"_s), before + QStringLiteral("\"本町, 二丁目\",ほんまちにちょうめ\n").toUtf8());
     EXPECT_TRUE(QFile::exists(out + u"/4.hy3"_s) && QFile::exists(out + u"/4pos.csv"_s));
 }
+
+TEST_F(ImportGtfsTool, FeedsThatCannotGiveARouteExitOne)
+{
+    GtfsFeedFixture two;
+    for (const auto& [name, bytes] : fixture.files) {
+        two.files[u"bus/"_s + name] = bytes;
+        two.files[u"tram/"_s + name] = bytes;
+    }
+    ASSERT_TRUE(two.writeZip(dir.filePath(u"two.zip"_s)));
+    GtfsFeedFixture twice = fixture;
+    twice.files[u"stop_times.txt"_s] = "trip_id,stop_id,stop_sequence,stop_sequence\nT1,S1,1,2\n";
+    ASSERT_TRUE(twice.writeFolder(dir.filePath(u"twice"_s)));
+    struct Case { QStringList args; int exit; QString says; };
+    const std::vector<Case> cases{
+        {{dir.filePath(u"two.zip"_s), u"--list"_s}, 1, u"\"bus\", \"tram\": choose one with --folder NAME"_s},
+        {{dir.filePath(u"two.zip"_s), u"--list"_s, u"--folder"_s, u"tram"_s}, 0, {}},
+        {{dir.filePath(u"twice"_s), u"--list"_s}, 1, u"the column \"stop_sequence\" appears twice"_s},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = runTool(u"fd-data"_s, QStringList{u"import-gtfs"_s} + c.args);
+        EXPECT_EQ(r.exit, c.exit) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}

@@ -210,8 +210,8 @@ int runImportGtfs(const QStringList& args)
     QString error;
     if (!feed.open(feedPath, options, &error)) {
         err(error);
-        // A feed that is there but cannot give routes is a failure; one that cannot be opened, a usage error.
-        return feed.feedOpened() ? kProblems : kUsage;
+        // A feed that cannot give routes is a failure; a path that holds no feed, a usage error.
+        return feed.feedFound() ? kProblems : kUsage;
     }
     for (const QString& warning : feed.warnings())
         warn(warning);
