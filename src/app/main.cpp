@@ -178,7 +178,7 @@ int main(int argc, char* argv[])
     // Without a session bus the simulator runs on, only not remotely. A follower takes no commands.
     std::unique_ptr<RemoteConsole> remote;
     if (!follower) {
-        remote = std::make_unique<RemoteConsole>(simulator.console());
+        remote = std::make_unique<RemoteConsole>(simulator.console(), remoteCommands, remoteState);
         if (QString why; !remote->registerOn(values.instance, &why))
             warn(QStringLiteral("remote control unavailable: ") + why);
     }

@@ -41,12 +41,14 @@ CtlArguments::Parsed CtlArguments::parse(const QStringList& arguments)
             version = true;
         } else if (arg == QLatin1String("--json")) {
             a.json = true;
+        } else if (arg == QLatin1String("--no-wait")) {
+            a.wait = false;
         } else if (arg == QLatin1String("--instance") || arg.startsWith(QLatin1String("--instance="))) {
             if (!value(QStringLiteral("--instance"), &a.instance))
                 return usage(QStringLiteral("--instance needs a name"));
             if (a.instance.isEmpty() || !RemoteName::isValidInstance(a.instance))
-                return usage(QStringLiteral("'%1' is not a valid instance name (letters, digits and _, "
-                                            "not starting with a digit)").arg(a.instance));
+                return usage(QStringLiteral("%1 is not a valid instance name (letters, digits and _, "
+                                            "not starting with a digit)").arg(ConsoleCommand::quoted(a.instance)));
         } else if (arg == QLatin1String("--mqtt") || arg.startsWith(QLatin1String("--mqtt="))) {
             QString text;
             if (!value(QStringLiteral("--mqtt"), &text))
@@ -61,7 +63,7 @@ CtlArguments::Parsed CtlArguments::parse(const QStringList& arguments)
                 return usage(QStringLiteral("--timeout needs a number of seconds"));
             timeout = t;
         } else if (arg.startsWith(u'-') && arg.size() > 1 && !arg[1].isDigit()) {
-            return usage(QStringLiteral("unknown option '%1'").arg(arg));
+            return usage(QStringLiteral("unknown option %1").arg(ConsoleCommand::quoted(arg)));
         } else {
             words << arg;
         }
@@ -78,36 +80,49 @@ CtlArguments::Parsed CtlArguments::parse(const QStringList& arguments)
         return usage(QStringLiteral("a command is needed"));
 
     const QString& word = words[0];
-    if (timeout && word != QLatin1String("wait-stop"))
-        return usage(QStringLiteral("--timeout goes with wait-stop only"));
+    const bool isWaitStop = word == QLatin1String("wait-stop");
+    const bool isListening = isWaitStop || word == QLatin1String("watch");
+    const bool isQuery = word == QLatin1String("state") || word == QLatin1String("watch") || word == QLatin1String("cancel");
     if (a.json && word != QLatin1String("state") && word != QLatin1String("watch"))
         return usage(QStringLiteral("--json goes with state and watch only"));
-    if (word == QLatin1String("state") || word == QLatin1String("watch")) {
+    if (!a.wait && (isQuery || isListening))
+        return usage(QStringLiteral("--no-wait goes with the console's commands only"));
+    if (timeout && (isQuery && !isWaitStop))
+        return usage(QStringLiteral("--timeout goes with wait-stop and the console's commands only"));
+    if (timeout) {
+        bool ok = false;
+        const double s = timeout->toDouble(&ok);
+        if (!ok || !(s >= 0) || s > 86400 * 7)
+            return usage(QStringLiteral("--timeout: %1 is not a number of seconds").arg(ConsoleCommand::quoted(*timeout)));
+        a.timeoutSeconds = s;
+    }
+    if (a.mqtt && word == QLatin1String("cancel"))
+        return usage(QStringLiteral("cancel goes over the session bus only, not --mqtt"));
+    if (isQuery) {
         if (words.size() != 1)
-            return usage(QStringLiteral("%1: takes no arguments, but got '%2'").arg(word, words.mid(1).join(u' ')));
-        a.kind = word == QLatin1String("state") ? Kind::State : Kind::Watch;
+            return usage(QStringLiteral("%1: takes no arguments, but got %2")
+                             .arg(word, ConsoleCommand::quoted(words.mid(1).join(u' '))));
+        a.kind = word == QLatin1String("state") ? Kind::State
+               : word == QLatin1String("watch") ? Kind::Watch
+                                                : Kind::Cancel;
         return {a, {}};
     }
-    if (word == QLatin1String("wait-stop")) {
+    if (isWaitStop) {
         bool ok = false;
         const int n = words.size() == 2 ? words[1].toInt(&ok) : 0;
         if (!ok || n < 1 || n > 301)
             return usage(QStringLiteral("wait-stop: expected 'wait-stop N [--timeout S]' with a stop number 1 to 301"));
         a.kind = Kind::WaitStop;
         a.stop = n;
-        if (timeout) {
-            const double s = timeout->toDouble(&ok);
-            if (!ok || !(s >= 0) || s > 86400 * 7)
-                return usage(QStringLiteral("--timeout: '%1' is not a number of seconds").arg(*timeout));
-            a.timeoutSeconds = s;
-        }
+        if (!a.timeoutSeconds)
+            a.timeoutSeconds = kDefaultWaitSeconds;
         return {a, {}};
     }
     if (word == QLatin1String("end"))
         return usage(QStringLiteral("'end' ends a recording script; there is nothing to send to the simulator"));
     ConsoleCommand::Parsed p = ConsoleCommand::parse(words);
     if (!p.command && p.error.startsWith(QLatin1String("unknown command")))
-        return usage(QStringLiteral("unknown command '%1' (see fd-ctl --help)").arg(word));
+        return usage(QStringLiteral("unknown command %1 (see fd-ctl --help)").arg(ConsoleCommand::quoted(word)));
     if (!p.command)
         return usage(p.error);
     a.kind = Kind::Console;

@@ -1,5 +1,6 @@
 // fd-ctl: drives a running simulator over the D-Bus session bus with the words
-// of recording scripts, reads what its panel shows, and waits for stops.
+// of recording scripts, waits for each command's outcome, reads what its panel
+// shows, and waits for stops or prints the simulator's events.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,10 +13,13 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 
 #include "CtlArguments.h"
 #include "MqttCtl.h"
-#include "StopListener.h"
+#include "SimulatorSignals.h"
+#include "console/ConsoleCommandQueue.h"
 #include "console/ConsoleState.h"
 #include "platform/ToolArguments.h"
 #include "remote/RemoteConsole.h"
@@ -39,19 +43,30 @@ constexpr const char* kHelp =
     "  tape-next | tape-back | tape-stop\n"
     "                           the announcement buttons 送り, 戻し, ■\n"
     "  position LAT LON         the bus is at LAT LON (degrees): the display steps by position\n"
-    "  state [--json]           what the console and the panel show, as lines or one JSON object\n"
+    "  Each waits until the command has run (behind a synchronous sound: until then)\n"
+    "  and the panel shows what it did; --no-wait returns once the simulator has\n"
+    "  taken it; --timeout S gives up waiting after S seconds.\n"
+    "\n"
+    "  cancel                   drop every command still waiting in the simulator\n"
+    "  state [--json]           what the panel shows, as lines or one JSON object\n"
     "  wait-stop N [--timeout S]\n"
-    "                           wait until stop N is on the panel\n"
-    "  watch [--json]           print every stop put on the panel, as it happens\n"
+    "                           wait until stop N is on the panel (at most 60 s unless given)\n"
+    "  watch [--json]           print every stop put on the panel as it happens; with\n"
+    "                           --json every change of the state and every command's outcome\n"
     "\n"
     "Options:\n"
     "  --instance NAME   the simulator started with --instance NAME\n"
     "  --mqtt URL        through the MQTT broker, to the simulator leading mqtt[s]://[USER[:PASSWORD]@]HOST[:PORT]/BUS\n"
+    "  --no-wait         return when the simulator has taken the command\n"
+    "  --timeout S       how long wait-stop, or a command's wait, may take\n"
     "  -h, --help        this text\n"
     "  --version         the version\n"
     "\n"
-    "Exit status: 0 done, 1 refused by the console (its message on stderr), no simulator\n"
-    "running or a timeout, 2 usage error.\n";
+    "Exit status: 0 done; 1 refused or dropped (the reason on stderr), no simulator\n"
+    "running, or a timeout; 2 usage error.\n";
+
+// How long the simulator may take to answer a call: it answers at once.
+constexpr int kAnswerMs = 25000;
 
 void err(const QString& text)
 {
@@ -69,6 +84,16 @@ QString onOff(bool b)
     return b ? QStringLiteral("on") : QStringLiteral("off");
 }
 
+QString json(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString seconds(double s)
+{
+    return QString::number(s, 'g', 6);
+}
+
 class Client {
 public:
     Client(QDBusConnection bus, QString service) : bus_(std::move(bus)), service_(std::move(service)) {}
@@ -77,8 +102,7 @@ public:
     bool reachable() const
     {
         if (!bus_.isConnected()) {
-            err(QStringLiteral("no simulator is running: there is no D-Bus session bus (%1)")
-                    .arg(bus_.lastError().message()));
+            err(QStringLiteral("no simulator is running: there is no D-Bus session bus to reach it on"));
             return false;
         }
         if (!bus_.interface()->isServiceRegistered(service_).value()) {
@@ -93,24 +117,51 @@ public:
         return QStringLiteral("no simulator is running (%1 is not on the session bus)").arg(service_);
     }
 
-    // The reply, or an error message printed and nullopt.
-    std::optional<QDBusMessage> call(const QString& method, const QVariantList& args = {}) const
+    // What went wrong, in fd-ctl's words; the simulator's own reasons as they are.
+    QString describe(const QDBusMessage& error) const
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(service_, QLatin1String(RemoteConsole::kObjectPath),
-                                                        QLatin1String(RemoteConsole::kInterface), method);
-        m.setArguments(args);
-        // Long enough for a command held behind a synchronous sound.
-        const QDBusMessage reply = bus_.call(m, QDBus::Block, 120000);
+        const QString name = error.errorName();
+        auto is = [&name](const char* n) { return name == QLatin1String(n); };
+        if (is("org.freedesktop.DBus.Error.ServiceUnknown") || is("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            return noSimulator();
+        if (is("org.freedesktop.DBus.Error.NoReply") || is("org.freedesktop.DBus.Error.Timeout")
+            || is("org.freedesktop.DBus.Error.TimedOut"))
+            return QStringLiteral("the simulator did not answer within %1 s").arg(kAnswerMs / 1000);
+        if (is("org.freedesktop.DBus.Error.Disconnected"))
+            return QStringLiteral("the session bus has ended");
+        if (is("org.freedesktop.DBus.Error.AccessDenied"))
+            return QStringLiteral("the session bus does not let this call through (a simulator of another user?)");
+        if (is("org.freedesktop.DBus.Error.UnknownMethod") || is("org.freedesktop.DBus.Error.UnknownObject")
+            || is("org.freedesktop.DBus.Error.UnknownInterface"))
+            return QStringLiteral("the simulator does not know this command (an older version?)");
+        // Refused, Busy, InvalidArgs: the simulator's own words.
+        return error.errorMessage();
+    }
+
+    // The answer, or the error printed and nothing.
+    std::optional<QDBusMessage> call(QDBusMessage m) const
+    {
+        const QDBusMessage reply = bus_.call(m, QDBus::Block, kAnswerMs);
         if (reply.type() == QDBusMessage::ErrorMessage) {
-            const QString name = reply.errorName();
-            if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-                || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-                err(noSimulator());
-            else
-                err(reply.errorMessage());
+            err(describe(reply));
             return std::nullopt;
         }
         return reply;
+    }
+
+    std::optional<QDBusMessage> call(const QString& method) const
+    {
+        return call(QDBusMessage::createMethodCall(service_, QLatin1String(RemoteConsole::kObjectPath),
+                                                   QLatin1String(RemoteConsole::kInterface), method));
+    }
+
+    bool listen(const char* signal, SimulatorSignals* to, const char* slot)
+    {
+        if (bus_.connect(service_, QLatin1String(RemoteConsole::kObjectPath), QLatin1String(RemoteConsole::kInterface),
+                         QLatin1String(signal), to, slot))
+            return true;
+        err(QStringLiteral("cannot listen to the simulator (%1)").arg(bus_.lastError().message()));
+        return false;
     }
 
     QDBusConnection& bus() { return bus_; }
@@ -121,26 +172,108 @@ private:
     QString service_;
 };
 
-int runCommand(Client& c, const ConsoleCommand& cmd)
-{
-    using Kind = ConsoleCommand::Kind;
-    static const char* const kModes[] = {"off", "on1", "on2"};
-    std::optional<QDBusMessage> r;
-    switch (cmd.kind) {
-    case Kind::Route: r = c.call(QStringLiteral("SetRoute"), {cmd.route, cmd.section}); break;
-    case Kind::Next: r = c.call(QStringLiteral("Next")); break;
-    case Kind::Back: r = c.call(QStringLiteral("Back")); break;
-    case Kind::GoTo: r = c.call(QStringLiteral("GoTo"), {cmd.stop}); break;
-    case Kind::Clear: r = c.call(QStringLiteral("Clear"), {cmd.on}); break;
-    case Kind::Backlight: r = c.call(QStringLiteral("Backlight"), {QString::fromLatin1(kModes[cmd.backlight])}); break;
-    case Kind::LateNight: r = c.call(QStringLiteral("LateNight"), {cmd.on}); break;
-    case Kind::TapeNext: r = c.call(QStringLiteral("TapeNext")); break;
-    case Kind::TapeBack: r = c.call(QStringLiteral("TapeBack")); break;
-    case Kind::TapeStop: r = c.call(QStringLiteral("TapeStop")); break;
-    case Kind::Position: r = c.call(QStringLiteral("SetPosition"), {cmd.lat, cmd.lon, qlonglong(0)}); break;
-    case Kind::End: return kOk;
+// Calls `ended(busEnded)` once when the simulator leaves the bus or the bus itself ends.
+class EndWatch {
+public:
+    EndWatch(Client& c, std::function<void(bool)> ended)
+        : bus_(c.bus()), watcher_(c.service(), c.bus(), QDBusServiceWatcher::WatchForUnregistration),
+          ended_(std::move(ended))
+    {
+        QObject::connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, [this] { end(!bus_.isConnected()); });
+        // A bus that goes away sends nothing: its connection only reads as closed.
+        poll_.setInterval(250);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (!bus_.isConnected())
+                end(true);
+        });
+        poll_.start();
     }
-    return r ? kOk : kFailed;
+
+private:
+    void end(bool busEnded)
+    {
+        if (done_)
+            return;
+        done_ = true;
+        poll_.stop();
+        ended_(busEnded);
+    }
+
+    QDBusConnection& bus_;
+    QDBusServiceWatcher watcher_;
+    QTimer poll_;
+    std::function<void(bool)> ended_;
+    bool done_ = false;
+};
+
+QString endText(bool busEnded)
+{
+    return busEnded ? QStringLiteral("the session bus has ended") : QStringLiteral("the simulator has ended");
+}
+
+// Sends the command; unless told not to, waits for its outcome.
+int runCommand(Client& c, const CtlArguments& a)
+{
+    const std::optional<QDBusMessage> call = RemoteConsole::callFor(c.service(), *a.command);
+    if (!call)
+        return kOk;
+    SimulatorSignals heard;
+    // Outcomes are told to everyone listening: ours is the one with our id.
+    std::map<uint, std::pair<bool, QString>> outcomes;
+    std::optional<uint> ours;
+    int exitCode = kFailed;
+    auto settle = [&](bool ok, const QString& reason) {
+        if (!ok)
+            err(reason == ConsoleCommandQueue::cancelledReason()
+                    ? QStringLiteral("cancelled before it ran (fd-ctl cancel, or ■ on the console)")
+                    : reason);
+        exitCode = ok ? kOk : kFailed;
+        QCoreApplication::exit(exitCode);
+    };
+    heard.onDone = [&](uint id, bool ok, const QString& reason, qlonglong) {
+        if (ours && id == *ours)
+            settle(ok, reason);
+        else if (!ours)
+            outcomes[id] = {ok, reason};
+    };
+    // Listening before the call: the outcome may follow the answer at once.
+    if (a.wait && !c.listen("CommandDone", &heard, SLOT(commandDone(uint, bool, QString, qlonglong))))
+        return kFailed;
+    const std::optional<QDBusMessage> reply = c.call(*call);
+    if (!reply)
+        return kFailed;
+    if (!a.wait)
+        return kOk;
+    ours = reply->arguments().value(0).toUInt();
+    if (const auto it = outcomes.find(*ours); it != outcomes.end()) {
+        if (!it->second.first)
+            err(it->second.second);
+        return it->second.first ? kOk : kFailed;
+    }
+    EndWatch end(c, [&](bool busEnded) {
+        err(endText(busEnded) + QStringLiteral(" before the command had run"));
+        exitCode = kFailed;
+        QCoreApplication::exit(kFailed);
+    });
+    if (a.timeoutSeconds)
+        QTimer::singleShot(qint64(*a.timeoutSeconds * 1000), [&] {
+            err(QStringLiteral("the command had not run within %1 s (it still waits: fd-ctl cancel drops it)")
+                    .arg(seconds(*a.timeoutSeconds)));
+            exitCode = kFailed;
+            QCoreApplication::exit(kFailed);
+        });
+    QCoreApplication::exec();
+    return exitCode;
+}
+
+int cancel(Client& c)
+{
+    const std::optional<QDBusMessage> r = c.call(QStringLiteral("Cancel"));
+    if (!r)
+        return kFailed;
+    const uint n = r->arguments().value(0).toUInt();
+    out(n == 1 ? QStringLiteral("cancelled 1 command") : QStringLiteral("cancelled %1 commands").arg(n));
+    return kOk;
 }
 
 std::optional<QVariantMap> readState(Client& c)
@@ -155,65 +288,68 @@ std::optional<QVariantMap> readState(Client& c)
     return qdbus_cast<QVariantMap>(r->arguments().constFirst());
 }
 
-int printState(Client& c, bool json)
+int printState(Client& c, bool asJson)
 {
-    const std::optional<QVariantMap> s = readState(c);
-    if (!s)
+    const std::optional<QVariantMap> m = readState(c);
+    if (!m)
         return kFailed;
-    const QStringList fares = (*s)[QStringLiteral("fares")].toStringList();
-    if (json) {
-        out(QString::fromUtf8(QJsonDocument(ConsoleState::fromVariantMap(*s).toJson()).toJson(QJsonDocument::Compact)));
+    const ConsoleState s = ConsoleState::fromVariantMap(*m);
+    if (asJson) {
+        out(json(s.toJson()));
         return kOk;
     }
-    out(QStringLiteral("route: ") + (*s)[QStringLiteral("route")].toString());
-    out(QStringLiteral("section: %1").arg((*s)[QStringLiteral("section")].toInt()));
-    out(QStringLiteral("stop: %1/%2").arg((*s)[QStringLiteral("stop_number")].toInt())
-            .arg((*s)[QStringLiteral("stop_count")].toInt()));
-    out(QStringLiteral("stop name: ") + (*s)[QStringLiteral("stop_name")].toString());
-    for (int i = 0; i < 6; ++i)
-        out(QStringLiteral("fare %1: %2").arg(i + 1).arg(fares.value(i)));
-    out(QStringLiteral("backlight: ") + (*s)[QStringLiteral("backlight")].toString());
-    out(QStringLiteral("late night: ") + onOff((*s)[QStringLiteral("late_night")].toBool()));
-    out(QStringLiteral("cleared: ") + onOff((*s)[QStringLiteral("cleared")].toBool()));
-    out(QStringLiteral("busy: ") + onOff((*s)[QStringLiteral("busy")].toBool()));
+    out(QStringLiteral("route: ") + s.route);
+    out(QStringLiteral("section: %1").arg(s.section));
+    out(QStringLiteral("stop: %1/%2").arg(s.stopNumber).arg(s.stopCount));
+    out(QStringLiteral("stop name: ") + s.stopName);
+    for (std::size_t i = 0; i < s.fares.size(); ++i)
+        out(QStringLiteral("fare %1: %2").arg(i + 1).arg(s.fares[i]));
+    out(QStringLiteral("backlight: ") + s.backlight);
+    out(QStringLiteral("late night: ") + onOff(s.lateNight));
+    out(QStringLiteral("cleared: ") + onOff(s.cleared));
+    out(QStringLiteral("busy: ") + onOff(s.busy));
+    out(QStringLiteral("lamp test: ") + onOff(s.lampTest));
+    out(QStringLiteral("pending stop: %1").arg(s.pendingStop));
+    out(QStringLiteral("pending: %1").arg(s.pending));
     return kOk;
 }
 
-QString stopLine(int number, const QString& name, bool json)
-{
-    if (!json)
-        return QStringLiteral("%1 %2").arg(number).arg(name);
-    QJsonObject o;
-    o[QStringLiteral("stop_number")] = number;
-    o[QStringLiteral("stop_name")] = name;
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-// Listens for stops until `done` says so, the simulator ends or the timeout passes.
+// wait-stop and watch: until the stop, the simulator's or the bus's end, or the timeout.
 int listen(Client& c, const CtlArguments& a)
 {
-    StopListener listener;
-    if (!c.bus().connect(c.service(), QLatin1String(RemoteConsole::kObjectPath),
-                         QLatin1String(RemoteConsole::kInterface), QStringLiteral("StopChanged"), &listener,
-                         SLOT(stopChanged(int, QString)))) {
-        err(QStringLiteral("cannot listen to the simulator: %1").arg(c.bus().lastError().message()));
+    SimulatorSignals heard;
+    const bool watch = a.kind == CtlArguments::Kind::Watch;
+    const bool events = watch && a.json;
+    if (events ? !c.listen("StateChanged", &heard, SLOT(stateChanged(QVariantMap)))
+                     || !c.listen("CommandDone", &heard, SLOT(commandDone(uint, bool, QString, qlonglong)))
+               : !c.listen("StopChanged", &heard, SLOT(stopChanged(int, QString))))
         return kFailed;
-    }
     int exitCode = kFailed;
-    QDBusServiceWatcher watcher(c.service(), c.bus(), QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, [&] {
-        err(QStringLiteral("the simulator has ended"));
-        exitCode = a.kind == CtlArguments::Kind::Watch ? kOk : kFailed;
+    EndWatch end(c, [&](bool busEnded) {
+        err(endText(busEnded));
+        // A watch ends well with the simulator; a bus that goes away cuts it short.
+        exitCode = watch && !busEnded ? kOk : kFailed;
         QCoreApplication::exit(exitCode);
     });
-    const bool watch = a.kind == CtlArguments::Kind::Watch;
-    listener.onStop = [&](int number, const QString& name) {
+    heard.onStop = [&](int number, const QString& name) {
         if (watch) {
-            out(stopLine(number, name, a.json));
+            out(QStringLiteral("%1 %2").arg(number).arg(name));
         } else if (number == a.stop) {
             exitCode = kOk;
             QCoreApplication::exit(kOk);
         }
+    };
+    heard.onState = [&](const QVariantMap& m) {
+        QJsonObject o = ConsoleState::fromVariantMap(m).toJson();
+        o[QStringLiteral("event")] = QStringLiteral("state");
+        out(json(o));
+    };
+    heard.onDone = [&](uint id, bool ok, const QString& reason, qlonglong timeMs) {
+        out(json({{QStringLiteral("event"), QStringLiteral("done")},
+                  {QStringLiteral("id"), qint64(id)},
+                  {QStringLiteral("ok"), ok},
+                  {QStringLiteral("reason"), reason},
+                  {QStringLiteral("time_ms"), timeMs}}));
     };
     if (!watch) {
         // Already on the panel (the state is what the panel shows): nothing to wait for.
@@ -222,13 +358,11 @@ int listen(Client& c, const CtlArguments& a)
             return kFailed;
         if ((*s)[QStringLiteral("stop_number")].toInt() == a.stop)
             return kOk;
-        if (a.timeoutSeconds) {
-            QTimer::singleShot(int(*a.timeoutSeconds * 1000), [&] {
-                err(QStringLiteral("stop %1 was not reached within %2 s").arg(a.stop).arg(*a.timeoutSeconds));
-                exitCode = kFailed;
-                QCoreApplication::exit(kFailed);
-            });
-        }
+        QTimer::singleShot(qint64(*a.timeoutSeconds * 1000), [&] {
+            err(QStringLiteral("stop %1 was not reached within %2 s").arg(a.stop).arg(seconds(*a.timeoutSeconds)));
+            exitCode = kFailed;
+            QCoreApplication::exit(kFailed);
+        });
     }
     QCoreApplication::exec();
     return exitCode;
@@ -277,7 +411,9 @@ int main(int argc, char* argv[])
             return int(kFailed);
         switch (a.kind) {
         case CtlArguments::Kind::Console:
-            return runCommand(client, *a.command);
+            return runCommand(client, a);
+        case CtlArguments::Kind::Cancel:
+            return cancel(client);
         case CtlArguments::Kind::State:
             return printState(client, a.json);
         case CtlArguments::Kind::WaitStop:

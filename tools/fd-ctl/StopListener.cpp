@@ -1,7 +1,0 @@
-#include "StopListener.h"
-
-void StopListener::stopChanged(int number, const QString& name)
-{
-    if (onStop)
-        onStop(number, name);
-}
