@@ -7,17 +7,16 @@ route=${1:?usage: drive-route.sh ROUTE [SECTION] [SECONDS]}
 section=${2:-1}
 pause=${3:-5}
 
-# Keyed in on the console's keypad, then リセット: the lamp test runs for three seconds.
+# Keyed in on the console's keypad, then リセット: fd-ctl returns once the three-second
+# lamp test is over and the start stop is on the panel.
 $ctl route "$route" "$section"
-$ctl wait-stop "$section" --timeout 10
 
 count=$($ctl state | sed -n 's|^stop: [0-9]*/||p')
 stop=$section
 while [ "$stop" -lt "$count" ]; do
     sleep "$pause"
+    # Returns when the stop is on the panel (after a synchronous stepping sound, when it ends).
     $ctl next
     stop=$((stop + 1))
-    # After a synchronous stepping sound the stop shows when the sound ends.
-    $ctl wait-stop "$stop" --timeout 30
     $ctl state | sed -n 's|^stop name: |now at |p'
 done

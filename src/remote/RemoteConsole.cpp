@@ -240,6 +240,8 @@ RemoteConsole::RemoteConsole(frmCtl& console, ConsoleCommandQueue& queue, Consol
     });
     connect(&console.gate(), &InputGate::closedChanged, this, [this](bool busy) { emitSignal("Busy", {busy}); });
     connect(&queue, &ConsoleCommandQueue::commandDone, this, [this](quint32 id, bool ok, const QString& reason) {
+        // What the command did is told first: a caller that hears it is done has seen its state.
+        watch_.check();
         emitSignal("CommandDone", {id, ok, reason, queue_.now()});
     });
     connect(&watch, &ConsoleStateWatch::changed, this, &RemoteConsole::stateChanged);
