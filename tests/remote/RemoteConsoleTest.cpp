@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kBoundMs = 10000;
+constexpr int kBoundMs = 30000;   // a bound, not a wait: generous for a loaded machine
 
 bool spinUntil(const std::function<bool()>& done, int ms = kBoundMs)
 {
@@ -336,13 +336,13 @@ TEST_F(RemoteConsoleTest, TheStateIsAlsoReadOnlyProperties)
 
     log.properties.clear();
     call(QStringLiteral("Next"));
+    QVariantMap changed;
     ASSERT_TRUE(spinUntil([&] {
         for (const QVariantMap& p : log.properties)
             if (p.value(QStringLiteral("Stop")).toInt() == 2)
-                return true;
-        return false;
+                changed = p;
+        return !changed.isEmpty();
     }));
-    const QVariantMap& changed = log.properties.back();
     EXPECT_EQ(changed.value(QStringLiteral("StopName")).toString(), QStringLiteral("停留所2"));
     EXPECT_FALSE(changed.contains(QStringLiteral("Route")));   // only what changed
 }
@@ -474,7 +474,8 @@ TEST_F(RemoteConsoleTest, FdCtlReportsACommandHeldBehindTheConsoleWhenItHasRunOr
     auto first = start({QStringLiteral("next")});
     ASSERT_TRUE(spinUntil([&] { return queue->pending() == 1; }));
     auto second = start({QStringLiteral("next")});
-    ASSERT_TRUE(spinUntil([&] { return queue->pending() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return queue->pending() == 2; }))
+        << second->readAllStandardError().toStdString() << " state " << int(second->state());
     // Both wait: neither has run.
     EXPECT_FALSE(spinUntil([&] { return first->state() == QProcess::NotRunning; }, 300));
 
