@@ -98,8 +98,8 @@ case $json in *'"busy":true'*'"pending_stop":32'*'"stop_number":31'*) ;; *) fail
 "$ctl" wait-stop 32 --timeout 5 || fail "stop 32 did not come"
 
 # Sent without waiting, the line is bounded: the rest is refused as busy at once; cancel empties it.
-busy=0
-for i in $(seq 200); do "$ctl" --no-wait next >/dev/null 2>>"$run/busy" || busy=$((busy + 1)); done
+seq 200 | xargs -P 20 -I{} sh -c '"$1" --no-wait next >/dev/null 2>>"$2" || echo refused >>"$3"' sh "$ctl" "$run/busy" "$run/refused"
+busy=$(cat "$run/refused" 2>/dev/null | wc -l)
 [ "$busy" -gt 0 ] || fail "200 commands sent at once were all taken"
 grep -q '^fd-ctl: busy' "$run/busy" || fail "a full line says: $(head -n 1 "$run/busy")"
 out=$("$ctl" cancel) || fail "cancel failed"

@@ -461,6 +461,7 @@ TEST_F(RemoteConsoleTest, FdCtlReportsACommandHeldBehindTheConsoleWhenItHasRunOr
 {
     call(QStringLiteral("SetRoute"), {QStringLiteral("123"), QString()});
     timer.fireAll();
+    ASSERT_TRUE(spinUntil([&] { return queue->pending() == 0; }));   // the route's outcome told
     InputGate& gate = sim->console().gate();
     gate.close(InputGate::Mode::Queue);   // as a synchronous sound holds it
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
