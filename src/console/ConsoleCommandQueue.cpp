@@ -64,6 +64,19 @@ ConsoleCommandQueue::Submitted ConsoleCommandQueue::submit(const ConsoleCommand&
         s.reason = busyReason();
         return s;
     }
+    if (command.kind == ConsoleCommand::Kind::Position) {
+        // A fix is no press of a button: taken now, never held behind the line (a step
+        // it makes goes through the console's gate as a click does).
+        const ActionResult r = actions_.perform(command);
+        if (r.refused()) {
+            s.reason = r.reason;
+            return s;
+        }
+        s.accepted = true;
+        s.id = ++lastId_;
+        QMetaObject::invokeMethod(this, [this, id = s.id] { Q_EMIT commandDone(id, true, {}); }, Qt::QueuedConnection);
+        return s;
+    }
     const bool nothingAhead = pending() == 0;
     // The console's own lamp test takes no input, as it takes no click.
     if (nothingAhead && console_.gate().isRefusing()) {

@@ -12,7 +12,8 @@
 //                       refused as it came to run, or "cancelled" when dropped.
 //
 // One command runs at a time: the next waits until the console is free again
-// (the panel shows what the last one did). The driver's "■" (Esc) and cancel()
+// (the panel shows what the last one did). A position is taken at once, outside
+// the line: its outcome is whether the console took it. The driver's "■" (Esc) and cancel()
 // drop every command still waiting. commandDone always comes after submit() has
 // returned, so a caller can answer with the id first.
 #include <QObject>
