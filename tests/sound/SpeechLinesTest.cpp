@@ -28,7 +28,7 @@ QString joined(const QStringList& lines)
     return all;
 }
 
-} // namespace
+
 
 TEST(SpeechSentences, FirstSentenceAloneTheRestInLinesWithinTheLimit)
 {
@@ -153,3 +153,36 @@ TEST(SpeechCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
     EXPECT_FALSE(cache.load(u"k4"_s)) << "not a WAV: unreadable";
     EXPECT_FALSE(cache.contains(u"k4"_s)) << "an unreadable entry is dropped";
 }
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+}
+
+TEST(SpeechCache, IsTheOwnersAloneAlsoWhereAnEarlierVersionLeftItOpen)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"speech"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString old = folder + u"/old.wav"_s;
+    QFile(old).open(QIODevice::WriteOnly);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::chmod(QFile::encodeName(old).constData(), 0644);
+
+    SpeechCache cache(folder);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(old), 0600u);
+    const QString wav = dir.filePath(u"new.wav"_s);
+    QFile(wav).open(QIODevice::WriteOnly);
+    ::chmod(QFile::encodeName(wav).constData(), 0644);
+    ASSERT_TRUE(cache.store(u"k"_s, wav));
+    EXPECT_EQ(modeOf(folder + u"/k.wav"_s), 0600u);
+
+    // A fresh cache folder is made private too.
+    const QString fresh = dir.filePath(u"cache/FD-630/speech"_s);
+    SpeechCache second(fresh);
+    EXPECT_EQ(modeOf(fresh), 0700u);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# End-to-end: the simulator ended by SIGTERM (a logout, a shutdown, kill) saves its
+# settings as a confirmed exit does, removes its speech folder and exits 0; the next
+# start removes a temporary file that a killed save left.
+set -u
+exe=${1:?usage: sigterm.sh FD-630 FD-CTL FD-DATA}
+ctl=${2:?usage: sigterm.sh FD-630 FD-CTL FD-DATA}
+data=${3:?usage: sigterm.sh FD-630 FD-CTL FD-DATA}
+fail() { echo "FAIL: $*"; [ -n "${run:-}" ] && cat "$run/log" 2>/dev/null; exit 1; }
+command -v dbus-daemon >/dev/null || { echo "dbus-daemon missing: skipped"; exit 77; }
+
+run=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
+dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & bpid=$!
+cleanup() { kill "${apid:-}" 2>/dev/null; kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
+trap cleanup EXIT
+for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
+n=$(head -n 1 "$run/display")
+[ -n "$n" ] || fail "Xvfb did not start"
+export DISPLAY=:$n
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
+export DBUS_SESSION_BUS_ADDRESS
+# Its own runtime folder, so that its speech folder can be looked for.
+export XDG_RUNTIME_DIR=$run/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export XDG_CACHE_HOME=$run/cache
+
+mkdir "$run/settings"
+settings=$run/settings/FD-630.in4
+# What a save killed by -9 leaves: a temporary file of a process that no longer runs.
+sh -c 'exit 0' & dead=$!; wait $dead
+stale=$run/settings/.FD-630.in4.fd630-$dead.tmp
+echo torn >"$stale"
+
+"$exe" --settings "$settings" >"$run/log" 2>&1 & apid=$!
+for _ in $(seq 300); do "$ctl" state >/dev/null 2>&1 && break; sleep 0.1; done
+"$ctl" state >/dev/null || fail "the simulator is not on the bus"
+[ ! -e "$stale" ] || fail "the start left the stale temporary file"
+[ ! -e "$settings" ] || fail "a settings file before any exit"
+"$ctl" late-night on || fail "late-night on was refused"
+"$ctl" backlight on2 || fail "backlight on2 was refused"
+
+kill -TERM $apid
+for _ in $(seq 100); do kill -0 $apid 2>/dev/null || break; sleep 0.1; done
+kill -0 $apid 2>/dev/null && fail "still running 10 s after SIGTERM"
+wait $apid; rc=$?
+apid=
+[ $rc = 0 ] || fail "exit status $rc after SIGTERM"
+[ -s "$settings" ] || fail "no settings file after SIGTERM"
+dump=$("$data" dump-settings "$settings") || fail "the saved file does not read: $dump"
+echo "$dump" | grep -q '^frmCtl.Check2 = 1 ' || fail "late night not saved: $(echo "$dump" | grep Check2)"
+left=$(find "$run/settings" -name '.*fd630-*')
+[ -z "$left" ] || fail "temporary files left: $left"
+speech=$(find "$XDG_RUNTIME_DIR" -mindepth 2 -maxdepth 2 -name 'speech-*')
+[ -z "$speech" ] || fail "speech folder left: $speech"
+echo "PASS"
