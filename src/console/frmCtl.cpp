@@ -247,6 +247,7 @@ void frmCtl::continueRouteSetting()
     Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
     KeepDate = (settings_.Option4[0] || settings_.Option4[1]) ? systemDateText() : settings_.Label10;
+    Q_EMIT routeSet();
     DispData(std::int16_t(data_.CurrentIndex + 1));
 }
 

@@ -158,6 +158,8 @@ public:
 Q_SIGNALS:
     // A stop has been put on the panel (route setting, stepping, display clear ending).
     void stopShown(int number, const QString& name);
+    // A route has been set ("リセット" after its lamp test): a new run begins.
+    void routeSet();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -13,6 +13,11 @@
 PositionStepper::PositionStepper(frmCtl& console, const SettingsStore& settings, QObject* parent)
     : QObject(parent), console_(console), settings_(settings), actions_(console)
 {
+    // A route set again is a new run: the progress begins again (the file is read again too).
+    connect(&console_, &frmCtl::routeSet, this, [this] {
+        routeFile_.clear();
+        routeRecords_ = -1;
+    });
     connect(&console_, &frmCtl::stopShown, this, [this](int number, const QString&) {
         followRoute();
         if (rule_)
