@@ -11,18 +11,11 @@
 #include <unistd.h>
 
 #include "console/SequenceTimer.h"
+#include "NmeaFixture.h"
 #include "core/SafeFile.h"
 #include "gps/GpsdSource.h"
 
 namespace {
-
-QByteArray sentence(const QByteArray& body)
-{
-    unsigned char x = 0;
-    for (char c : body)
-        x ^= static_cast<unsigned char>(c);
-    return '$' + body + '*' + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
-}
 
 // Fixes going north, one a second from 09:12:00.
 QByteArray log(int seconds)

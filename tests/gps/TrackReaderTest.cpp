@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include "NmeaFixture.h"
 #include "core/SafeFile.h"
 #include "gps/Track.h"
 
@@ -14,24 +15,24 @@ struct Read {
     QString error;
 };
 
-Read gpx(const QByteArray& bytes)
+Read readWith(bool (*read)(QIODevice&, Track&, QString*), const QByteArray& bytes)
 {
     QBuffer b;
     b.setData(bytes);
     b.open(QIODevice::ReadOnly);
     Read r;
-    r.ok = TrackFile::readGpx(b, r.track, &r.error);
+    r.ok = read(b, r.track, &r.error);
     return r;
+}
+
+Read gpx(const QByteArray& bytes)
+{
+    return readWith(&TrackFile::readGpx, bytes);
 }
 
 Read nmea(const QByteArray& bytes)
 {
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
-    Read r;
-    r.ok = TrackFile::readNmea(b, r.track, &r.error);
-    return r;
+    return readWith(&TrackFile::readNmea, bytes);
 }
 
 QByteArray gpxOf(const QByteArray& points)
@@ -40,15 +41,6 @@ QByteArray gpxOf(const QByteArray& points)
            "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
            "<trk><name>ride</name><trkseg>\n" +
            points + "</trkseg></trk></gpx>\n";
-}
-
-// A sentence with its checksum.
-QByteArray sentence(const QByteArray& body)
-{
-    unsigned char x = 0;
-    for (char c : body)
-        x ^= static_cast<unsigned char>(c);
-    return '$' + body + '*' + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
 }
 
 } // namespace
