@@ -72,6 +72,9 @@ std::vector<std::pair<QString, QString>> SpeechReadings::entries(const QByteArra
         if (fields.size() < 2)
             continue;
         QString written = fields[0].trimmed();
+        // Files joined together carry the second one's byte-order mark into a line.
+        while (written.startsWith(QChar(0xFEFF)))
+            written = written.mid(1).trimmed();
         QString reading = fields[1].trimmed();
         if (!written.isEmpty() && !reading.isEmpty())
             out.emplace_back(std::move(written), std::move(reading));

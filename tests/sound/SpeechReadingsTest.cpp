@@ -30,6 +30,13 @@ TEST(SpeechReadings, OddLinesAreSkippedAndTheFirstReadingKept)
     EXPECT_EQ(r.apply(u"引用\"符"_s), u"いんよう"_s);
 }
 
+TEST(SpeechReadings, TwoFilesJoinedTogetherReadAsOne)
+{
+    // Each saved with its byte-order mark, then joined (cat a.csv b.csv).
+    const SpeechReadings r = SpeechReadings::parse("\xEF\xBB\xBF駅前,えきまえ\r\n\xEF\xBB\xBF本町,ほんまち\r\n");
+    EXPECT_EQ(r.apply(u"駅前と本町"_s), u"えきまえとほんまち"_s);
+}
+
 TEST(SpeechReadings, WrittenPairsParseBack)
 {
     const std::vector<std::pair<QString, QString>> pairs{
