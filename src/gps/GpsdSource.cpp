@@ -87,6 +87,7 @@ void GpsdSource::readReports()
         const bool fixed = d.fix.mode >= MODE_2D && std::isfinite(d.fix.latitude) && std::isfinite(d.fix.longitude);
         if (fixed && (d.set & LATLON_SET)) {
             hadFix_ = true;
+            Q_EMIT receiverMode(d.fix.mode >= MODE_3D ? QStringLiteral("3D") : QStringLiteral("2D"));
             // A report without the receiver's time (the first of a device) is taken as now.
             const qint64 ms = d.fix.time.tv_sec > 0 ? qint64(d.fix.time.tv_sec) * 1000 + d.fix.time.tv_nsec / 1000000 : 0;
             Q_EMIT fix(GeoPoint{d.fix.latitude, d.fix.longitude}, ms);

@@ -18,6 +18,8 @@ public:
 Q_SIGNALS:
     // A position with the time it was taken (ms since 1970, UTC; the track's own times).
     void fix(GeoPoint position, qint64 timeMs);
+    // The receiver's kind of fix, where the source knows it ("2D", "3D").
+    void receiverMode(const QString& mode);
     // The receiver has no fix now (gpsd reports no fix, or the daemon went away).
     void noFix(const QString& why);
     // Something the user should read once: a track's skipped lines, a lost daemon.

@@ -39,6 +39,7 @@ void PositionStepper::attach(PositionSource& source)
 {
     connect(&source, &PositionSource::fix, this, &PositionStepper::fix);
     connect(&source, &PositionSource::noFix, this, &PositionStepper::noFix);
+    connect(&source, &PositionSource::receiverMode, this, [this](const QString& mode) { mode_ = mode; });
 }
 
 int PositionStepper::shownStop() const
@@ -136,6 +137,7 @@ void PositionStepper::noFix(const QString& why)
 {
     lostFix_ = true;
     lostWhy_ = why;
+    mode_.clear();
     Q_EMIT indicatorChanged();
 }
 
@@ -171,5 +173,7 @@ QString PositionStepper::statusText() const
     }
     if (hadFix_ && sinceFix_.isValid())
         text += QStringLiteral("　最後の位置: %1 秒前").arg(sinceFix_.elapsed() / 1000);
+    if (!mode_.isEmpty() && !lostFix_)
+        text += QStringLiteral("（%1）").arg(mode_);
     return text;
 }

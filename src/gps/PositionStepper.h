@@ -60,4 +60,5 @@ private:
     bool lostFix_ = false;
     QString lostWhy_;
     QElapsedTimer sinceFix_;
+    QString mode_;   // the receiver's, when its source says
 };

@@ -113,6 +113,8 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
     int lost = 0;
     QObject::connect(&source, &PositionSource::fix, [&](GeoPoint p, qint64 ms) { fixes.emplace_back(p, ms); });
     QObject::connect(&source, &PositionSource::noFix, [&](const QString&) { ++lost; });
+    QString mode;
+    QObject::connect(&source, &PositionSource::receiverMode, [&](const QString& m) { mode = m; });
     // No daemon yet: the source keeps trying.
     source.start();
     EXPECT_GE(lost, 1);
@@ -136,6 +138,7 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
     for (std::size_t i = 1; i < fixes.size(); ++i)
         EXPECT_GT(fixes[i].first.lat, fixes[i - 1].first.lat - 1e-9);
     EXPECT_NEAR(fixes.back().first.lon, 139 + 46.02 / 60, 1e-6);
+    EXPECT_EQ(mode, QStringLiteral("3D"));   // GGA with an altitude
     ASSERT_TRUE(waitFor([&] { return lost >= 2; }, 10000)) << "the daemon's end is not noticed";
 
     Gpsfake again(file, port);
