@@ -200,14 +200,28 @@ void Simulator::Form1_Load()
 void Simulator::showConsole(bool placeLoaded)
 {
     frmCtl& c = console();
+    // Over the passenger screen the console opens behind it, not in front and not
+    // taking the focus (Esc on the panel brings both back).
+    const bool behind = panel_->isPassengerScreen() && panel_->screen() == QGuiApplication::primaryScreen();
+    if (behind)
+        c.setAttribute(Qt::WA_ShowWithoutActivating);
     c.show();
-    c.raise();
-    c.activateWindow();
+    if (!behind) {
+        c.raise();
+        c.activateWindow();
+    }
     const QPoint consoleStart = consoleStartPlace(c);
     if (!placeLoaded)
         c.move(consoleStart);
     keepOnScreen(c, consoleStart);
-    c.raise();
+    if (behind) {
+        c.setAttribute(Qt::WA_ShowWithoutActivating, false);
+        c.lower();
+        panel_->raise();
+        panel_->activateWindow();
+    } else {
+        c.raise();
+    }
 }
 
 QPoint Simulator::consoleStartPlace(const QWidget& console)

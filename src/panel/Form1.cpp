@@ -1,4 +1,5 @@
 #include "panel/Form1.h"
+#include "panel/PassengerLayout.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -156,15 +157,7 @@ void Form1::SetFormInfo(const PanelPosition& position)
 
 void Form1::applyWindowRegion()
 {
-    // A 2 x 2 corner ellipse cuts exactly the corner pixel of each corner.
-    const QRect r = rect();
-    const int z = zoom_;
-    QRegion region(r);
-    region -= QRegion(r.left(), r.top(), z, z);
-    region -= QRegion(r.right() + 1 - z, r.top(), z, z);
-    region -= QRegion(r.left(), r.bottom() + 1 - z, z, z);
-    region -= QRegion(r.right() + 1 - z, r.bottom() + 1 - z, z, z);
-    setMask(region);
+    setMask(PassengerLayout::cutCorners(rect(), zoom_));
     update();
 }
 

@@ -24,3 +24,13 @@ int PassengerLayout::chooseScreen(const QString& word, const QStringList& screen
         return n >= 1 && n <= screenNames.size() ? n - 1 : -1;
     return int(screenNames.indexOf(word));
 }
+
+QRegion PassengerLayout::cutCorners(QRect r, int z)
+{
+    QRegion region(r);
+    region -= QRegion(r.left(), r.top(), z, z);
+    region -= QRegion(r.right() + 1 - z, r.top(), z, z);
+    region -= QRegion(r.left(), r.bottom() + 1 - z, z, z);
+    region -= QRegion(r.right() + 1 - z, r.bottom() + 1 - z, z, z);
+    return region;
+}
