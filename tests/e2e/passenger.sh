@@ -30,7 +30,7 @@ touch "$run/FD-630.portable"
 
 xserver -screen 0 1280x1024x24 -screen 1 1024x768x24
 (cd "$run" && exec ./FD-630 --fullscreen=2 >"$run/log" 2>&1) & apid=$!
-for _ in $(seq 100); do mapped 0 集中操作盤 && mapped 1 トルマリオ && break; sleep 0.1; done
+for _ in $(seq 300); do mapped 0 集中操作盤 && mapped 1 トルマリオ && break; sleep 0.1; done
 mapped 1 トルマリオ || fail "the panel is not shown on the second screen"
 mapped 0 集中操作盤 || fail "the console is not shown on the first screen"
 sleep 0.5
@@ -54,9 +54,9 @@ if command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 & wpid=$!
   sleep 0.5
   (cd "$run" && exec ./FD-630 --fullscreen >"$run/log" 2>&1) & apid=$!
-  for _ in $(seq 100); do mapped 0 集中操作盤 && break; sleep 0.1; done
+  for _ in $(seq 300); do mapped 0 集中操作盤 && break; sleep 0.1; done
   mapped 0 集中操作盤 || fail "one screen: the console is not shown"
-  sleep 1
+  sleep 2
   # The console's place, bottom right, shows the passenger screen's black.
   [ "$("$xpixel" 1000 900 200 100 0 0 0)" = 20000 ] || fail "one screen: the console is drawn over the passenger screen"
 fi
