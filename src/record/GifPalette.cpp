@@ -81,6 +81,24 @@ std::uint8_t GifPalette::indexOf(QRgb colour)
     return std::uint8_t(best);
 }
 
+std::uint8_t GifPalette::indexGrowing(QRgb colour)
+{
+    colour |= 0xFF000000u;
+    const auto it = nearest_.constFind(colour);
+    if (it != nearest_.constEnd())
+        return *it;
+    if (colours_.size() < kMaxColours) {
+        colours_ << colour;
+        // An earlier colour mapped to its nearest might be nearer to this one:
+        // those mappings are made again.
+        nearest_.clear();
+        for (int i = 0; i < colours_.size(); ++i)
+            nearest_.insert(colours_[i], std::uint8_t(i));
+        return std::uint8_t(colours_.size() - 1);
+    }
+    return indexOf(colour);
+}
+
 void GifPaletteBuilder::add(const QImage& image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

@@ -17,6 +17,10 @@ public:
     bool isEmpty() const { return colours_.isEmpty(); }
     // The nearest colour's index; exact for a colour of the palette.
     std::uint8_t indexOf(QRgb colour);
+    // For frames not known in advance (a live recording): a new colour takes the
+    // next free index while there is one, and an index never changes its colour,
+    // so the frames before stay right; past 256 colours, the nearest.
+    std::uint8_t indexGrowing(QRgb colour);
 
 private:
     QList<QRgb> colours_;

@@ -1,6 +1,9 @@
 #include "record/LiveRecorder.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "record/MediaEncoder.h"
 #include "sound/AudioEngine.h"
@@ -8,15 +11,23 @@
 namespace {
 
 constexpr int kLiveSamplesPerMs = AudioEngine::kSampleRate / 1000;
-// The mixer may pause when nothing plays; past this much missing sound the gap is
-// filled with silence, so picture and sound stay together.
-constexpr std::int64_t kMaxSoundLagMs = 200;
+// The mixer's buffers come a little unevenly; within this of the clock a buffer
+// follows the one before without a gap.
+constexpr std::int64_t kSoundSlack = 20 * kLiveSamplesPerMs;
+// With nothing heard for this long, the output has stopped for silence: the
+// sound track is filled with silence up to then.
+constexpr std::int64_t kQuietFill = 100 * kLiveSamplesPerMs;
 
 } // namespace
 
 LiveRecorder::LiveRecorder(std::function<QImage()> picture, AudioEngine& mixer, QObject* parent)
     : QObject(parent), picture_(std::move(picture)), mixer_(mixer)
 {
+    clock_ = [steady = std::make_shared<QElapsedTimer>()] {
+        if (!steady->isValid())
+            steady->start();
+        return steady->nsecsElapsed() / 1000;
+    };
     timer_ = new QTimer(this);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &LiveRecorder::tick);
@@ -63,25 +74,60 @@ bool LiveRecorder::start(const QString& path, int fps)
     fps_ = fps;
     withSound_ = s.audio;
     framesQueued_ = 0;
-    samplesQueued_ = 0;
     finishing_ = false;
     workerError_.clear();
     {
         std::lock_guard lock(soundMutex_);
         heard_.clear();
+        samplesPlaced_ = 0;
     }
-    if (withSound_)
-        mixer_.setTap([this](const float* samples, int frames) {
-            std::lock_guard lock(soundMutex_);
-            heard_.insert(heard_.end(), samples, samples + std::ptrdiff_t(frames) * AudioEngine::kChannels);
-        });
-    worker_ = std::thread([this] { work(); });
+    startUs_ = clock_();
     running_ = true;
-    clock_.start();
+    if (withSound_)
+        mixer_.setTap([this](const float* samples, int frames) { hear(samples, frames); });
+    worker_ = std::thread([this] { work(); });
     tick();
     timer_->start(1000 / fps);
     Q_EMIT recordingChanged(true);
     return true;
+}
+
+std::int64_t LiveRecorder::nowSample() const
+{
+    return (clock_() - startUs_) * AudioEngine::kSampleRate / 1000000;
+}
+
+// The sound track follows the video's clock sample for sample: a buffer goes where
+// the clock stood when it was mixed. A gap (the output stopped for silence, or a
+// late buffer) becomes silence; a track ahead of the clock loses silent samples.
+void LiveRecorder::hear(const float* samples, int frames)
+{
+    const std::int64_t now = nowSample();
+    std::lock_guard lock(soundMutex_);
+    const std::int64_t at = now;   // where this buffer's first sample belongs: it plays from about now
+    if (at > samplesPlaced_ + kSoundSlack) {
+        heard_.resize(heard_.size() + std::size_t(at - samplesPlaced_) * AudioEngine::kChannels, 0.0f);
+        samplesPlaced_ = at;
+    }
+    int skip = 0;
+    if (samplesPlaced_ > at + kSoundSlack) {
+        const bool silent = std::all_of(samples, samples + std::ptrdiff_t(frames) * AudioEngine::kChannels,
+                                        [](float v) { return v == 0.0f; });
+        if (silent)
+            skip = int(std::min<std::int64_t>(frames, samplesPlaced_ - at));
+    }
+    heard_.insert(heard_.end(), samples + std::ptrdiff_t(skip) * AudioEngine::kChannels,
+                  samples + std::ptrdiff_t(frames) * AudioEngine::kChannels);
+    samplesPlaced_ += frames - skip;
+}
+
+void LiveRecorder::fillSilenceTo(std::int64_t sample)
+{
+    std::lock_guard lock(soundMutex_);
+    if (sample > samplesPlaced_) {
+        heard_.resize(heard_.size() + std::size_t(sample - samplesPlaced_) * AudioEngine::kChannels, 0.0f);
+        samplesPlaced_ = sample;
+    }
 }
 
 void LiveRecorder::push(Job job)
@@ -107,19 +153,13 @@ void LiveRecorder::tick()
         Q_EMIT failed(error_);
         return;
     }
-    const qint64 elapsed = clock_.elapsed();
+    const std::int64_t elapsed = elapsedMs();
     if (withSound_) {
+        fillSilenceTo(nowSample() - kQuietFill);
         Job sound;
         {
             std::lock_guard lock(soundMutex_);
             sound.sound.swap(heard_);
-        }
-        samplesQueued_ += std::int64_t(sound.sound.size() / AudioEngine::kChannels);
-        const std::int64_t expected = elapsed * kLiveSamplesPerMs;
-        if (samplesQueued_ < expected - kMaxSoundLagMs * kLiveSamplesPerMs) {
-            const std::int64_t gap = expected - samplesQueued_;
-            sound.sound.resize(sound.sound.size() + std::size_t(gap) * AudioEngine::kChannels, 0.0f);
-            samplesQueued_ += gap;
         }
         if (!sound.sound.empty())
             push(std::move(sound));
@@ -164,8 +204,19 @@ bool LiveRecorder::stop()
     if (!running_)
         return false;
     timer_->stop();
-    running_ = false;
     mixer_.setTap({});
+    if (withSound_) {
+        // The sound track as long as the video.
+        fillSilenceTo(framesQueued_ * AudioEngine::kSampleRate / fps_);
+        Job sound;
+        {
+            std::lock_guard lock(soundMutex_);
+            sound.sound.swap(heard_);
+        }
+        if (!sound.sound.empty())
+            push(std::move(sound));
+    }
+    running_ = false;
     {
         std::lock_guard lock(jobMutex_);
         finishing_ = true;

@@ -1,7 +1,6 @@
 #pragma once
 // Records pictures as they are shown and what the mixer plays, in real time, into
 // a video file; the encoding runs on a thread of its own.
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -34,6 +33,10 @@ public:
 
     // The frame for the time passed, once per display frame; public for tests.
     void tick();
+    // Microseconds on a steady clock; tests move one by hand. Set before start().
+    void setClock(std::function<std::int64_t()> micros) { clock_ = std::move(micros); }
+    // Elapsed recording time.
+    std::int64_t elapsedMs() const { return running_ ? (clock_() - startUs_) / 1000 : 0; }
 
 Q_SIGNALS:
     void recordingChanged(bool recording);
@@ -47,22 +50,28 @@ private:
     };
     void work();
     void push(Job job);
+    // From the mixer: a buffer just mixed, placed at the moment it was mixed.
+    void hear(const float* samples, int frames);
+    // Silence up to `sample` when nothing was heard until then.
+    void fillSilenceTo(std::int64_t sample);
+    std::int64_t nowSample() const;
 
     std::function<QImage()> picture_;
     AudioEngine& mixer_;
     QTimer* timer_ = nullptr;
-    QElapsedTimer clock_;
+    std::function<std::int64_t()> clock_;
+    std::int64_t startUs_ = 0;
     QString path_;
     QString error_;
     bool running_ = false;
     bool withSound_ = false;
     int fps_ = 30;
     std::int64_t framesQueued_ = 0;
-    std::int64_t samplesQueued_ = 0;
 
     // From the mixing thread.
     std::mutex soundMutex_;
     std::vector<float> heard_;
+    std::int64_t samplesPlaced_ = 0;   // the sound track's length
 
     // To the encoding thread.
     std::unique_ptr<MediaEncoder> encoder_;

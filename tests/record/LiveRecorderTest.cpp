@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -105,4 +106,44 @@ TEST(PanelRecording, TheConsoleShowsARedDotWhileThePanelIsRecordedAndThePanelNev
     EXPECT_GE(p.videoFrames, 1);
     EXPECT_EQ(p.width, Form1::kWidth + 1);
     EXPECT_EQ(p.height, Form1::kHeight);
+}
+
+// A sound after a long silence (the output stopped meanwhile) is where the clock
+// stood when it was mixed, to the frame, and the sound track lasts as the video.
+TEST(LiveRecorder, SoundAfterASilenceStaysInTimeWithThePicture)
+{
+    QTemporaryDir dir;
+    QImage shown(64, 48, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    AudioEngine mixer;
+    LiveRecorder recorder([&shown] { return shown; }, mixer);
+    std::int64_t nowUs = 5'000'000;
+    recorder.setClock([&nowUs] { return nowUs; });
+    const QString path = dir.filePath(QStringLiteral("sync.webm"));
+    ASSERT_TRUE(recorder.start(path)) << recorder.errorString().toStdString();
+    // 17 s with nothing mixed, a frame every 1/30 s.
+    auto frames = [&](std::int64_t untilMs) {
+        while (nowUs < 5'000'000 + untilMs * 1000) {
+            nowUs += 1'000'000 / 30;
+            recorder.tick();
+        }
+    };
+    frames(17'000);
+    nowUs = 5'000'000 + 17'000'000;
+    mixer.play(0, tone(AudioEngine::kSampleRate / 2));
+    std::vector<float> sink(std::size_t(AudioEngine::kBufferFrames) * 2);
+    for (int i = 0; i < 100; ++i) {   // 1 s of buffers, each mixed as its time comes
+        mixer.render(sink.data(), AudioEngine::kBufferFrames);
+        nowUs += 10'000;
+        if (i % 3 == 0)
+            recorder.tick();
+    }
+    frames(20'000);
+    ASSERT_TRUE(recorder.stop()) << recorder.errorString().toStdString();
+
+    const Decoded d = decodeAll(path);
+    const auto loud = std::find_if(d.peakPerMs.begin(), d.peakPerMs.end(), [](float v) { return v > 0.1f; });
+    ASSERT_NE(loud, d.peakPerMs.end());
+    EXPECT_NEAR(double(loud - d.peakPerMs.begin()), 17'000.0, 1000.0 / 30);
+    EXPECT_NEAR(double(d.peakPerMs.size()), double(d.frames.size()) * 1000 / 30, 1000.0 / 30);
 }

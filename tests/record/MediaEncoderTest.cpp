@@ -154,3 +154,40 @@ TEST(GifPalette, KeepsFewColoursExactlyAndCutsManyToTheLimit)
     const QRgb orange = cut.colours()[cut.indexOf(qRgb(255, 160, 0))];
     EXPECT_LE(std::abs(qRed(orange) - 255) + std::abs(qGreen(orange) - 160) + std::abs(qBlue(orange)), 6);
 }
+
+// Frames not known in advance (a live recording): colours that first show in a
+// later frame keep their own colour, and the earlier frames keep theirs.
+TEST(MediaEncoder, AGifWithoutAPaletteKeepsTheColoursOfLaterFrames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("live.gif"));
+    MediaEncoder e;
+    MediaEncoder::Settings s;
+    s.path = path;
+    s.container = MediaEncoder::Container::Gif;
+    s.width = 40;
+    s.height = 20;
+    s.fps = 10;
+    ASSERT_TRUE(e.open(s)) << e.errorString().toStdString();
+    const std::vector<QRgb> colours{qRgb(40, 40, 40), qRgb(255, 160, 0), qRgb(255, 255, 0), qRgb(0, 80, 255),
+                                    qRgb(255, 40, 40)};
+    std::vector<QImage> frames;
+    for (std::size_t n = 1; n <= colours.size(); ++n) {
+        QImage frame(40, 20, QImage::Format_RGB32);
+        frame.fill(colours[0]);
+        for (std::size_t k = 1; k < n; ++k)
+            QPainter(&frame).fillRect(int(k) * 8, 4, 4, 12, QColor(colours[k]));
+        frames.push_back(frame);
+        ASSERT_TRUE(e.addFrame(frame));
+    }
+    ASSERT_TRUE(e.addFrame(frames[1]));   // back to fewer colours
+    frames.push_back(frames[1]);
+    ASSERT_TRUE(e.finish()) << e.errorString().toStdString();
+    const Decoded d = decodeAll(path);
+    ASSERT_EQ(d.frames.size(), frames.size());
+    for (std::size_t n = 0; n < frames.size(); ++n)
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(d.frames[n].pixel(x, y) & 0xFFFFFF, frames[n].pixel(x, y) & 0xFFFFFF)
+                    << "frame " << n << " at " << x << "," << y;
+}

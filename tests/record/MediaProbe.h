@@ -106,6 +106,7 @@ inline std::vector<std::string> mp4Boxes(const QString& path)
 struct Decoded {
     std::vector<QImage> frames;
     std::vector<float> peakPerTenth;
+    std::vector<float> peakPerMs;
 };
 
 inline Decoded decodeAll(const QString& path)
@@ -151,11 +152,16 @@ inline Decoded decodeAll(const QString& path)
             } else if (c->codec_type == AVMEDIA_TYPE_AUDIO && frame->format == AV_SAMPLE_FMT_FLTP) {
                 for (int i = 0; i < frame->nb_samples; ++i, ++samples) {
                     const std::size_t tenth = std::size_t(samples / (c->sample_rate / 10));
+                    const std::size_t ms = std::size_t(samples / (c->sample_rate / 1000));
                     if (out.peakPerTenth.size() <= tenth)
                         out.peakPerTenth.resize(tenth + 1, 0.0f);
-                    for (int ch = 0; ch < c->ch_layout.nb_channels; ++ch)
-                        out.peakPerTenth[tenth] = std::max(out.peakPerTenth[tenth],
-                                                           std::fabs(reinterpret_cast<float*>(frame->data[ch])[i]));
+                    if (out.peakPerMs.size() <= ms)
+                        out.peakPerMs.resize(ms + 1, 0.0f);
+                    for (int ch = 0; ch < c->ch_layout.nb_channels; ++ch) {
+                        const float v = std::fabs(reinterpret_cast<float*>(frame->data[ch])[i]);
+                        out.peakPerTenth[tenth] = std::max(out.peakPerTenth[tenth], v);
+                        out.peakPerMs[ms] = std::max(out.peakPerMs[ms], v);
+                    }
                 }
             }
         }

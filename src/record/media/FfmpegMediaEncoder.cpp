@@ -300,20 +300,21 @@ struct FfmpegMediaEncoder::Impl {
         return {};
     }
 
+    // Without a palette made from every frame beforehand, the palette grows with
+    // the colours as they come: a frame with new ones carries its own table.
     void fillPal8(const QImage& image)
     {
-        if (palette.isEmpty())
-            palette = GifPalette::fromImages({image});
-        auto* pal = reinterpret_cast<std::uint32_t*>(videoFrame->data[1]);
-        const QList<QRgb>& colours = palette.colours();
-        for (int i = 0; i < 256; ++i)
-            pal[i] = i < colours.size() ? (0xFF000000u | (colours[i] & 0xFFFFFFu)) : 0xFF000000u;
+        const bool growing = settings.palette.isEmpty();
         for (int y = 0; y < image.height(); ++y) {
             const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             std::uint8_t* dst = videoFrame->data[0] + std::ptrdiff_t(y) * videoFrame->linesize[0];
             for (int x = 0; x < image.width(); ++x)
-                dst[x] = palette.indexOf(src[x]);
+                dst[x] = growing ? palette.indexGrowing(src[x]) : palette.indexOf(src[x]);
         }
+        auto* pal = reinterpret_cast<std::uint32_t*>(videoFrame->data[1]);
+        const QList<QRgb>& colours = palette.colours();
+        for (int i = 0; i < 256; ++i)
+            pal[i] = i < colours.size() ? (0xFF000000u | (colours[i] & 0xFFFFFFu)) : 0xFF000000u;
     }
 };
 
