@@ -2,6 +2,7 @@
 // The panel's "録画開始…" / "録画停止": asks for a file and records the panel and
 // the mixer live, with the console's red dot meanwhile.
 #include <QObject>
+#include <QString>
 
 class AudioEngine;
 class Form1;
@@ -18,6 +19,11 @@ public:
     void start();
     void stop();
     LiveRecorder& recorder() { return *recorder_; }
+
+    // The file name with the extension of the dialog's filter when it has none of ours.
+    static QString withExtension(const QString& path, const QString& filter);
+    // What an encoder's error means, for the message box.
+    static QString reasonInJapanese(const QString& error);
 
 private:
     void showError(const QString& text);

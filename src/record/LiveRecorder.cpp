@@ -46,6 +46,7 @@ bool LiveRecorder::start(const QString& path, int fps)
         return false;
     }
     error_.clear();
+    path_ = path;
     const std::optional<MediaEncoder::Container> container = MediaEncoder::containerFor(path);
     if (!container) {
         error_ = QStringLiteral("%1: the file name must end in .webm, .mp4, .gif or .png").arg(path);
@@ -70,7 +71,6 @@ bool LiveRecorder::start(const QString& path, int fps)
         encoder_.reset();
         return false;
     }
-    path_ = path;
     fps_ = fps;
     withSound_ = s.audio;
     framesQueued_ = 0;

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "MediaProbe.h"
@@ -146,4 +147,19 @@ TEST(LiveRecorder, SoundAfterASilenceStaysInTimeWithThePicture)
     ASSERT_NE(loud, d.peakPerMs.end());
     EXPECT_NEAR(double(loud - d.peakPerMs.begin()), 17'000.0, 1000.0 / 30);
     EXPECT_NEAR(double(d.peakPerMs.size()), double(d.frames.size()) * 1000 / 30, 1000.0 / 30);
+}
+
+TEST(PanelRecording, ABareNameTakesTheKindOfFileChosenInTheDialog)
+{
+    const std::vector<std::tuple<const char*, const char*, const char*>> cases{
+        {"/v/take", "MP4 動画 (*.mp4)", "/v/take.mp4"},
+        {"/v/take", "GIF アニメーション (*.gif)", "/v/take.gif"},
+        {"/v/take", "アニメーション PNG (*.png)", "/v/take.png"},
+        {"/v/take", "", "/v/take.webm"},
+        {"/v/take.v2", "WebM 動画 (*.webm)", "/v/take.v2.webm"},
+        {"/v/take.mp4", "WebM 動画 (*.webm)", "/v/take.mp4"},   // a name of ours stays
+    };
+    for (const auto& [name, filter, expected] : cases)
+        EXPECT_EQ(PanelRecording::withExtension(QString::fromUtf8(name), QString::fromUtf8(filter)),
+                  QString::fromUtf8(expected)) << name << " " << filter;
 }
