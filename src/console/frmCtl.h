@@ -55,6 +55,7 @@ public:
     ~frmCtl() override;
 
     void setTape(mdlM_Tape* tape) { tape_ = tape; }
+    mdlM_Tape* tape() const { return tape_; }
 
     // Controls, by their names.
     std::array<EntryFrame*, 2> Frame1{};

@@ -175,6 +175,15 @@ bool MediaEncoder::addAudio(const float* samples, int frames)
     return true;
 }
 
+bool MediaEncoder::addSubtitle(qint64 startMs, qint64 endMs, const QString& text)
+{
+    if (!d || !d->backend)
+        return false;
+    if (!d->backend->addSubtitle(startMs, endMs, text))
+        return failed(d->backend->errorString());
+    return true;
+}
+
 bool MediaEncoder::finish()
 {
     if (!d || !d->backend || d->placed)

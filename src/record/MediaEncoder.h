@@ -45,7 +45,9 @@ public:
         bool audio = true;        // only WebM and MP4 carry sound
         int threads = 0;          // encoder threads; 0: kDefaultThreads
         Chroma chroma = Chroma::Subsampled;
-        bool verbose = false;     // the encoders' own messages on standard error
+        bool verbose = false;
+        // A subtitle track (WebVTT in WebM, mov_text in MP4) for addSubtitle().
+        bool subtitles = false;     // the encoders' own messages on standard error
         // The GIF palette, up to 256 colours (see GifPalette); empty: made from the first frame.
         QList<QRgb> palette;
     };
@@ -60,6 +62,9 @@ public:
     bool addFrame(const QImage& frame);
     // Interleaved stereo float at 48 kHz; ignored when the file has no sound.
     bool addAudio(const float* samples, int frames);
+    // A cue of the subtitle track; cues come in time order, each at the latest
+    // a minute after its start (the file keeps that much in hand to place it).
+    bool addSubtitle(qint64 startMs, qint64 endMs, const QString& text);
     // Flushes the encoders, writes the trailer and only then puts the file in
     // place: until here it is a temporary file beside the target (see SafeFile.h),
     // so an old file of that name stays as it was. A file not finished is removed.

@@ -13,6 +13,7 @@ public:
     virtual bool open(const MediaEncoder::Settings& settings) = 0;
     virtual bool addFrame(const QImage& frame) = 0;
     virtual bool addAudio(const float* samples, int frames) = 0;
+    virtual bool addSubtitle(qint64 startMs, qint64 endMs, const QString& text) = 0;
     virtual bool finish() = 0;
     virtual QString errorString() const = 0;
     virtual std::int64_t framesWritten() const = 0;

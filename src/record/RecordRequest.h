@@ -21,6 +21,8 @@ struct RecordRequest {
     int threads = 0;                // encoder threads; 0: MediaEncoder::kDefaultThreads
     MediaEncoder::Chroma chroma = MediaEncoder::Chroma::Subsampled;
     bool verbose = false;           // the encoders' messages too
+    QString subtitles;              // .srt or .vtt: a cue for each announcement played
+    bool subtitleTrack = true;      // with subtitles, WebM and MP4 carry them too
 
     static constexpr int kMaxScale = 4;
     static constexpr int kMaxFps = 60;

@@ -4,7 +4,10 @@
 // clock (which stands still meanwhile).
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "sound/AudioEngine.h"
 #include "sound/SpeechEngine.h"
@@ -27,12 +30,29 @@ public:
     // Texts that Open JTalk could not speak, for the tool to report.
     int failures() const { return failures_; }
 
+    // One announcement as heard: from its first to its last sample that is not
+    // silence (or to where it was cut off), on the mixer's clock.
+    struct Cue {
+        std::int64_t firstSample = 0;
+        std::int64_t endSample = 0;   // one past the last
+        QString text;
+    };
+    // The text a cue shows (the announcement as written); by default what is spoken.
+    void setShownText(std::function<QString()> shown) { shown_ = std::move(shown); }
+    // The cues over by now (the mixer's position), in order; each is handed out once.
+    std::vector<Cue> takeCues();
+
 private:
     RecordingSpeech(AudioEngine& mixer, std::unique_ptr<OpenJTalkEngine> voice, bool silent);
     PcmPtr synthesise(const QString& text);
 
+    void closeCue(std::int64_t at);
+
     AudioEngine& mixer_;
     std::unique_ptr<OpenJTalkEngine> voice_;
+    std::function<QString()> shown_;
+    std::optional<Cue> playing_;
+    std::vector<Cue> over_;
     bool silent_ = false;
     int failures_ = 0;
     // Announcements repeat along a route; a few stay ready.

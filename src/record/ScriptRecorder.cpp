@@ -19,14 +19,17 @@
 #include "console/RouteEntry.h"
 #include "console/frmCtl.h"
 #include "core/DataIo.h"
+#include "core/SafeFile.h"
 #include "controls/stopname/ChimeiCtl_B.h"
 #include "panel/Form1.h"
 #include "record/GifPalette.h"
 #include "record/MediaEncoder.h"
 #include "record/RecordingSpeech.h"
+#include "record/SubtitleFile.h"
 #include "record/VirtualClock.h"
 #include "settings/SettingsStore.h"
 #include "sound/AudioEngine.h"
+#include "sound/mdlM_Tape.h"
 
 namespace {
 
@@ -181,6 +184,7 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     es.threads = req.threads;
     es.chroma = req.chroma;
     es.verbose = req.verbose;
+    es.subtitles = !req.subtitles.isEmpty() && req.subtitleTrack;
     if (palette)
         es.palette = *palette;
 
@@ -251,6 +255,24 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
             clock.advanceTo(rendered / kSamplesPerMs);
         }
     };
+    // The announcements as they are heard, to the millisecond of the mixer's clock.
+    std::vector<SubtitleCue> cues;
+    if (speech && !collect)
+        speech->setShownText([&c] {
+            const mdlM_Tape* tape = c.tape();
+            return tape ? tape->TapeText(tape->TapeCurrent()) : QString();
+        });
+    auto toMs = [](std::int64_t sample) { return (sample * 1000 + AudioEngine::kSampleRate / 2) / AudioEngine::kSampleRate; };
+    auto takeCues = [&] {
+        if (!speech || collect)
+            return;
+        for (RecordingSpeech::Cue& cue : speech->takeCues()) {
+            cues.push_back({toMs(cue.firstSample), toMs(cue.endSample), cue.text});
+            if (es.subtitles && encodeError.isEmpty()
+                && !encoder.addSubtitle(cues.back().startMs, cues.back().endMs, cues.back().text))
+                encodeError = encoder.errorString();
+        }
+    };
     auto mixUntil = [&](qint64 target) {
         runDue();
         while (rendered < target) {
@@ -266,6 +288,7 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
                 encodeError = encoder.errorString();
             rendered += n;
             runDue();
+            takeCues();
         }
     };
 
@@ -302,8 +325,19 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
             progress({k + 1, frames, req.fps});
     }
     mixUntil(totalSamples);
+    if (speech)
+        speech->stop();   // the video ends here, and so does what is said
+    takeCues();
     if (!collect && (!encodeError.isEmpty() || !encoder.finish()))
         return failure(2, encodeError.isEmpty() ? encoder.errorString() : encodeError);
+    if (!collect && !req.subtitles.isEmpty()) {
+        const std::optional<SubtitleFile::Format> format = SubtitleFile::formatFor(req.subtitles);
+        SafeFile::Error error;
+        if (!format)
+            return failure(2, QStringLiteral("%1: subtitles are written as .srt or .vtt").arg(req.subtitles));
+        if (!SafeFile::write(req.subtitles, SubtitleFile::write(*format, cues), &error))
+            return failure(2, error.text());
+    }
 
     Result r;
     r.frames = frames;

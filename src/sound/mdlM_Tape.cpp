@@ -101,6 +101,12 @@ void mdlM_Tape::TapeLoad(const QString& folder, const QString& route)
     }
 }
 
+QString mdlM_Tape::TapeText(std::int32_t index) const
+{
+    const TapeItem* entry = item(index);
+    return entry ? entry->Text : QString();
+}
+
 const TapeItem* mdlM_Tape::item(std::int32_t index) const
 {
     if (index < 1 || index > count_ || std::size_t(index) > items_.size())

@@ -54,6 +54,8 @@ public:
     std::int16_t TapeStepFlag(std::int32_t index) const;
     std::int16_t TapeSoundFlag(std::int32_t index) const;
     std::int32_t TapeCurrent() const { return current_; }
+    // An announcement's text as written in the file (not as read out); empty when none.
+    QString TapeText(std::int32_t index) const;
     std::int32_t TapeCount() const { return count_; }
     void TapeStopSpeech();
     void TapeAdjust(QWidget* owner);

@@ -31,6 +31,11 @@ struct Probe {
     std::int64_t videoFrames = 0;
     // Each video frame's duration, in the stream's time base converted to seconds.
     std::vector<double> frameSeconds;
+    struct Cue {
+        qint64 startMs, endMs;
+        QByteArray data;
+    };
+    std::vector<Cue> cues;   // the subtitle track's packets
 };
 
 inline Probe probe(const QString& path)
@@ -62,6 +67,13 @@ inline Probe probe(const QString& path)
     }
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(f, packet) >= 0) {
+        const AVStream* st = f->streams[packet->stream_index];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && packet->size > 2) {
+            const AVRational ms{1, 1000};
+            p.cues.push_back({av_rescale_q(packet->pts, st->time_base, ms),
+                              av_rescale_q(packet->pts + packet->duration, st->time_base, ms),
+                              QByteArray(reinterpret_cast<const char*>(packet->data), packet->size)});
+        }
         if (packet->stream_index == videoIndex) {
             ++p.videoFrames;
             p.frameSeconds.push_back(double(packet->duration) * av_q2d(f->streams[videoIndex]->time_base));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
@@ -20,6 +21,7 @@
 #include "sound/AudioEngine.h"
 #include "record/RecordScript.h"
 #include "record/ScriptRecorder.h"
+#include "record/SubtitleFile.h"
 #include "settings/SettingsStore.h"
 #include "settings/mdlIniIo.h"
 #include "sound/OpenJTalkEngine.h"
@@ -433,4 +435,84 @@ TEST_F(ScriptRecorderTest, TheVoiceSettingsBesideTheSettingsFileSpeakTheAnnounce
     const int twice = spoken(fast.filePath(QStringLiteral("mine.in4")), QStringLiteral("fast.webm"));
     EXPECT_GT(normal, 25);
     EXPECT_LT(double(twice), 0.8 * normal) << twice << " / " << normal;
+}
+
+// One cue an announcement with its written text, from its first to its last
+// sample heard (or to where the next one cut it off), in the file and the track.
+TEST_F(ScriptRecorderTest, SubtitlesFollowTheAnnouncementsToTheMillisecond)
+{
+    AudioEngine probeMixer;
+    if (!OpenJTalkEngine::create(probeMixer, QString(), QStringLiteral("FD-630")))
+        GTEST_SKIP() << "no Open JTalk or voice";
+    QFile tape(dir.filePath(QStringLiteral("7tp.csv")));
+    ASSERT_TRUE(tape.open(QIODevice::WriteOnly));
+    tape.write(Cp932::encode(QStringLiteral("\"次は、中央病院前です。お降りの方はお知らせください。\",0,0\r\n"
+                                            "\"毎度ご乗車ありがとうございます。\",0,0\r\n")));
+    tape.close();
+    for (const char* name : {"cues.webm", "cues.mp4"}) {
+        SCOPED_TRACE(name);
+        const bool webm = QByteArray(name).endsWith("webm");
+        RecordRequest r = request(QString::fromLatin1(name), 10);
+        r.scale = 1;
+        r.subtitles = dir.filePath(webm ? QStringLiteral("cues.vtt") : QStringLiteral("cues.srt"));
+        const ScriptRecorder::Result result = ScriptRecorder::record(r, script("0 route 7\n4 tape-next\n6 tape-next\n14 end\n"));
+        ASSERT_EQ(result.exit, 0) << result.error.toStdString();
+        QFile subtitles(r.subtitles);
+        ASSERT_TRUE(subtitles.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(subtitles.readAll());
+        const QRegularExpression cue(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d)[,.](\\d{3}) --> (\\d\\d):(\\d\\d):(\\d\\d)[,.](\\d{3})\\n([^\\n]+)\\n"));
+        std::vector<SubtitleCue> cues;
+        for (auto it = cue.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            auto ms = [&m](int from) {
+                return ((m.captured(from).toLongLong() * 60 + m.captured(from + 1).toLongLong()) * 60
+                        + m.captured(from + 2).toLongLong()) * 1000 + m.captured(from + 3).toLongLong();
+            };
+            cues.push_back({ms(1), ms(5), m.captured(9)});
+        }
+        EXPECT_EQ(text.startsWith(QStringLiteral("WEBVTT\n\n")), webm);
+        EXPECT_EQ(text.startsWith(QStringLiteral("1\n")), !webm);
+        ASSERT_EQ(cues.size(), 2u) << text.toStdString();
+        EXPECT_EQ(cues[0].text, QStringLiteral("次は、中央病院前です。お降りの方はお知らせください。"));
+        EXPECT_EQ(cues[1].text, QStringLiteral("毎度ご乗車ありがとうございます。"));
+        // Each starts with its first sound after the press, the first is cut at 6 s.
+        EXPECT_GE(cues[0].startMs, 4000);
+        EXPECT_LT(cues[0].startMs, 4500);
+        EXPECT_EQ(cues[0].endMs, 6000);
+        EXPECT_GE(cues[1].startMs, 6000);
+        EXPECT_LT(cues[1].endMs, 14000);
+
+        // The sound: silent before each cue, heard at its first millisecond and
+        // at its last, silent after the second.
+        const Decoded d = decodeAll(r.output);
+        auto peak = [&d](qint64 from, qint64 to) {
+            float m = 0;
+            for (qint64 i = std::max<qint64>(0, from); i < to && i < qint64(d.peakPerMs.size()); ++i)
+                m = std::max(m, d.peakPerMs[std::size_t(i)]);
+            return m;
+        };
+        for (const SubtitleCue& c : cues) {
+            EXPECT_GT(peak(c.startMs, c.startMs + 30), 0.001f) << c.startMs;
+            EXPECT_GT(peak(c.endMs - 30, c.endMs), 0.001f) << c.endMs;
+        }
+        EXPECT_LT(peak(3000, cues[0].startMs - 8), 0.001f);
+        EXPECT_LT(peak(cues[1].endMs + 25, 14000), 0.002f);
+
+        // The video's own track: the same cues.
+        const Probe p = probe(r.output);
+        EXPECT_EQ(p.subtitleCodec, webm ? QStringLiteral("webvtt") : QStringLiteral("mov_text"));
+        ASSERT_EQ(p.cues.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(p.cues[i].startMs, cues[i].startMs);
+            EXPECT_EQ(p.cues[i].endMs, cues[i].endMs);
+            EXPECT_TRUE(p.cues[i].data.endsWith(cues[i].text.toUtf8()));
+        }
+    }
+    // Without the track: the file only.
+    RecordRequest r = request(QStringLiteral("plain.webm"), 10);
+    r.subtitles = dir.filePath(QStringLiteral("plain.srt"));
+    r.subtitleTrack = false;
+    ASSERT_EQ(ScriptRecorder::record(r, script("0 route 7\n4 tape-next\n6 end\n")).exit, 0);
+    EXPECT_TRUE(probe(r.output).subtitleCodec.isEmpty());
+    EXPECT_TRUE(QFileInfo(r.subtitles).size() > 0);
 }

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "console/ConsoleCommand.h"
+#include "record/SubtitleFile.h"
 #include "platform/ToolArguments.h"
 
 using ToolArguments::intInRange;
@@ -56,6 +57,11 @@ const char* RecordArguments::helpText()
            "  --backlight off|on1|on2   backlight mode at the start (default: as the settings\n"
            "                            have it)\n"
            "  --late-night              late-night fares (深夜料金) from the start\n"
+           "  --subtitles FILE.srt|.vtt the announcements played as subtitles, one cue each\n"
+           "                            (its text as in the announcements file, from its\n"
+           "                            first to its last sample); WebM and MP4 carry them\n"
+           "                            as a subtitle track too\n"
+           "  --no-subtitle-track       with --subtitles, no subtitle track in the video\n"
            "  --threads N               encoder threads (default 4 on every machine, so the\n"
            "                            same script gives the same bytes everywhere)\n"
            "  -v, --verbose             pass on the simulator's and the encoders' messages\n"
@@ -100,12 +106,14 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
     const QCommandLineOption lateNight(QStringLiteral("late-night"));
     const QCommandLineOption threads(QStringLiteral("threads"), {}, QStringLiteral("N"));
     const QCommandLineOption chroma(QStringLiteral("chroma"), {}, QStringLiteral("420|444"));
+    const QCommandLineOption subtitles(QStringLiteral("subtitles"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption noSubtitleTrack(QStringLiteral("no-subtitle-track"));
     const QCommandLineOption route(QStringLiteral("route"), {}, QStringLiteral("N"));
     const QCommandLineOption gps(QStringLiteral("gps"), {}, QStringLiteral("TRACK"));
     const QCommandLineOption gpsStart(QStringLiteral("gps-start"), {}, QStringLiteral("WHEN"));
     const QCommandLineOption section(QStringLiteral("section"), {}, QStringLiteral("N"));
     p.addOptions({help, verbose, output, script, fps, data, settings, scale, console, backlight, lateNight, threads, route,
-                  section, chroma, gps, gpsStart});
+                  section, chroma, gps, gpsStart, subtitles, noSubtitleTrack});
 
     Parsed result;
     auto fail = [&result](const QString& text) {
@@ -170,6 +178,12 @@ RecordArguments::Parsed RecordArguments::parse(QStringList arguments)
         q.backlight = *mode;
     }
     q.lateNight = p.isSet(lateNight);
+    if (p.isSet(subtitles)) {
+        q.subtitles = p.value(subtitles);
+        if (!SubtitleFile::formatFor(q.subtitles))
+            return fail(QStringLiteral("%1: subtitles are written as .srt or .vtt").arg(q.subtitles));
+    }
+    q.subtitleTrack = !p.isSet(noSubtitleTrack);
     if (p.isSet(chroma)) {
         const QString c = p.value(chroma);
         if (c == u"420")

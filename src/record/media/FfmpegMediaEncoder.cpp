@@ -57,6 +57,7 @@ public:
     bool open(const Settings& settings) override;
     bool addFrame(const QImage& frame) override;
     bool addAudio(const float* samples, int frames) override;
+    bool addSubtitle(qint64 startMs, qint64 endMs, const QString& text) override;
     bool finish() override;
     QString errorString() const override { return error_; }
     std::int64_t framesWritten() const override;
@@ -90,6 +91,9 @@ struct FfmpegMediaEncoder::Impl {
     FramePtr audioFrame;
     AVAudioFifo* fifo = nullptr;
     std::int64_t nextAudioPts = 0;
+
+    AVStream* subtitleStream = nullptr;
+    qint64 lastCueMs = 0;
 
     PacketPtr packet{av_packet_alloc()};
 
@@ -265,6 +269,39 @@ struct FfmpegMediaEncoder::Impl {
         return {};
     }
 
+    // Cues are packets of their text: WebVTT's payload in Matroska, a 3GPP text
+    // sample (its length, then the text) in MP4, whose track wants a text style.
+    QString openSubtitles()
+    {
+        subtitleStream = avformat_new_stream(format, nullptr);
+        if (!subtitleStream)
+            return QStringLiteral("out of memory for a stream");
+        subtitleStream->time_base = AVRational{1, 1000};
+        AVCodecParameters* p = subtitleStream->codecpar;
+        p->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        if (settings.container == Container::WebM) {
+            p->codec_id = AV_CODEC_ID_WEBVTT;
+        } else {
+            p->codec_id = AV_CODEC_ID_MOV_TEXT;
+            // Display flags, bottom centre, clear background, the whole box, one
+            // style (font 1, 18 px, white) and the font table naming font 1.
+            static const std::uint8_t kTextSampleEntry[] = {
+                0, 0, 0, 0, 0x01, 0xFF, 0, 0, 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0,
+                0, 0, 0, 0, 0, 1, 0, 0x12, 0xFF, 0xFF, 0xFF, 0xFF,
+                0, 0, 0, 0x12, 'f', 't', 'a', 'b', 0, 1, 0, 1, 5, 'S', 'e', 'r', 'i', 'f'};
+            p->extradata = static_cast<std::uint8_t*>(av_mallocz(sizeof kTextSampleEntry + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!p->extradata)
+                return QStringLiteral("out of memory for a stream");
+            std::memcpy(p->extradata, kTextSampleEntry, sizeof kTextSampleEntry);
+            p->extradata_size = int(sizeof kTextSampleEntry);
+        }
+        av_dict_set(&subtitleStream->metadata, "language", "jpn", 0);
+        // A cue comes when it is over: packets are kept this long to place it.
+        format->max_interleave_delta = 60LL * AV_TIME_BASE;
+        return {};
+    }
+
     // Encodes whole audio frames from the FIFO; with `flush`, the rest as a last,
     // silence-padded frame.
     QString encodeAudio(bool flush)
@@ -363,6 +400,10 @@ bool FfmpegMediaEncoder::open(const Settings& settings)
     error_ = d->openVideo();
     if (error_.isEmpty() && d->settings.audio)
         error_ = d->openAudio();
+    if (!MediaEncoder::isVideo(settings.container))
+        d->settings.subtitles = false;
+    if (error_.isEmpty() && d->settings.subtitles)
+        error_ = d->openSubtitles();
     if (!error_.isEmpty())
         return false;
     r = avio_open(&d->format->pb, path.constData(), AVIO_FLAG_WRITE);
@@ -455,6 +496,40 @@ bool FfmpegMediaEncoder::addAudio(const float* samples, int frames)
     }
     error_ = d->encodeAudio(false);
     return error_.isEmpty();
+}
+
+bool FfmpegMediaEncoder::addSubtitle(qint64 startMs, qint64 endMs, const QString& text)
+{
+    if (!d || !d->headerWritten || d->finished)
+        return false;
+    if (!d->subtitleStream || endMs <= startMs || text.isEmpty())
+        return true;
+    const QByteArray utf8 = text.toUtf8().left(0xFFFF);
+    const bool movText = d->subtitleStream->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
+    const int size = int(utf8.size()) + (movText ? 2 : 0);
+    PacketPtr cue(av_packet_alloc());
+    if (!cue || av_new_packet(cue.get(), size) < 0) {
+        error_ = QStringLiteral("out of memory for a subtitle");
+        return false;
+    }
+    std::uint8_t* at = cue->data;
+    if (movText) {
+        *at++ = std::uint8_t(utf8.size() >> 8);
+        *at++ = std::uint8_t(utf8.size() & 0xFF);
+    }
+    std::memcpy(at, utf8.constData(), std::size_t(utf8.size()));
+    startMs = std::max(startMs, d->lastCueMs);   // in order, as a track must be
+    d->lastCueMs = endMs;
+    cue->pts = cue->dts = startMs;
+    cue->duration = std::max<qint64>(1, endMs - startMs);
+    cue->stream_index = d->subtitleStream->index;
+    cue->flags |= AV_PKT_FLAG_KEY;
+    const int w = av_interleaved_write_frame(d->format, cue.get());
+    if (w < 0) {
+        error_ = QStringLiteral("cannot write: %1").arg(avError(w));
+        return false;
+    }
+    return true;
 }
 
 bool FfmpegMediaEncoder::finish()
