@@ -36,6 +36,7 @@ struct Probe {
         QByteArray data;
     };
     std::vector<Cue> cues;   // the subtitle track's packets
+    qint64 videoStartMs = -1;  // the first picture's time, which the cues count from
 };
 
 inline Probe probe(const QString& path)
@@ -75,6 +76,8 @@ inline Probe probe(const QString& path)
                               QByteArray(reinterpret_cast<const char*>(packet->data), packet->size)});
         }
         if (packet->stream_index == videoIndex) {
+            if (p.videoStartMs < 0)
+                p.videoStartMs = av_rescale_q(packet->pts, st->time_base, AVRational{1, 1000});
             ++p.videoFrames;
             p.frameSeconds.push_back(double(packet->duration) * av_q2d(f->streams[videoIndex]->time_base));
         }
@@ -131,6 +134,8 @@ inline Decoded decodeAll(const QString& path)
     std::vector<AVCodecContext*> codecs(f->nb_streams, nullptr);
     for (unsigned i = 0; i < f->nb_streams; ++i) {
         const AVCodecParameters* par = f->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;   // subtitles are read by probe()
         const AVCodec* dec = avcodec_find_decoder(par->codec_id);
         if (!dec)
             continue;

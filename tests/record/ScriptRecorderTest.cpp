@@ -503,8 +503,8 @@ TEST_F(ScriptRecorderTest, SubtitlesFollowTheAnnouncementsToTheMillisecond)
         EXPECT_EQ(p.subtitleCodec, webm ? QStringLiteral("webvtt") : QStringLiteral("mov_text"));
         ASSERT_EQ(p.cues.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(p.cues[i].startMs, cues[i].startMs);
-            EXPECT_EQ(p.cues[i].endMs, cues[i].endMs);
+            EXPECT_EQ(p.cues[i].startMs - p.videoStartMs, cues[i].startMs);
+            EXPECT_EQ(p.cues[i].endMs - p.videoStartMs, cues[i].endMs);
             EXPECT_TRUE(p.cues[i].data.endsWith(cues[i].text.toUtf8()));
         }
     }
