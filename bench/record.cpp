@@ -1,6 +1,7 @@
-// Recording speed: seconds of video written per second of work, on one encoder
-// thread (the goal: WebM at scale 1 at least 5x real time, at scale 4 at least 1x),
-// and the memory of a long recording, which must not grow with its length.
+// Recording speed: seconds of video written per second of work, with the default
+// options (4 encoder threads on every machine, the bytes the same everywhere; the
+// goal: scale 1 at least 25x real time, scale 4 at least 8x), and the memory of a
+// long recording, which must not grow with its length.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -58,7 +59,6 @@ void record(benchmark::State& state, const QString& name, int scale, int seconds
     r.dataFolderGiven = true;
     r.scale = scale;
     r.fps = 30;
-    r.threads = 1;
     const RecordScript script = busyScript(seconds);
     double videoSeconds = 0, workSeconds = 0;
     for (auto _ : state) {
@@ -78,11 +78,14 @@ void record(benchmark::State& state, const QString& name, int scale, int seconds
 void BM_RecordWebmScale1(benchmark::State& state) { record(state, QStringLiteral("a.webm"), 1, 30); }
 BENCHMARK(BM_RecordWebmScale1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_RecordWebmScale4(benchmark::State& state) { record(state, QStringLiteral("a.webm"), 4, 10); }
+void BM_RecordWebmScale4(benchmark::State& state) { record(state, QStringLiteral("a.webm"), 4, 30); }
 BENCHMARK(BM_RecordWebmScale4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RecordMp4Scale1(benchmark::State& state) { record(state, QStringLiteral("a.mp4"), 1, 30); }
 BENCHMARK(BM_RecordMp4Scale1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RecordMp4Scale4(benchmark::State& state) { record(state, QStringLiteral("a.mp4"), 4, 30); }
+BENCHMARK(BM_RecordMp4Scale4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident memory of one 10-minute recording, after its first minute and at its
 // end: equal when flat.
@@ -93,7 +96,7 @@ void BM_RecordMemoryOverTenMinutes(benchmark::State& state)
     r.output = dir.filePath(QStringLiteral("long.webm"));
     r.dataFolder = QStringLiteral(FD_SOURCE_DIR "/samples/data");
     r.dataFolderGiven = true;
-    r.threads = 1;
+    r.scale = 1;
     for (auto _ : state) {
         long afterOne = 0, atEnd = 0;
         ScriptRecorder::record(r, busyScript(600), [&](const ScriptRecorder::Progress& p) {
