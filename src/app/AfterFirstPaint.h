@@ -7,4 +7,4 @@
 
 class QWidget;
 
-void runAfterFirstPaint(QWidget* widget, std::function<void()> f, int timeoutMs = 2000);
+void runAfterFirstPaint(QWidget* widget, std::function<void()> f, int timeoutMs = 5000);

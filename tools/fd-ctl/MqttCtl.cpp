@@ -7,50 +7,17 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "CtlOutput.h"
 #include "console/ConsoleState.h"
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttTopics.h"
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
+using namespace CtlOutput;
+
 // How long the broker has to answer whether a simulator leads the bus.
 constexpr int kOnlineWaitMs = 3000;
-
-void err(const QString& text)
-{
-    std::fprintf(stderr, "fd-ctl: %s\n", qUtf8Printable(text));
-}
-
-void out(const QString& text)
-{
-    std::fprintf(stdout, "%s\n", qUtf8Printable(text));
-    std::fflush(stdout);
-}
-
-QString onOff(bool b)
-{
-    return b ? QStringLiteral("on") : QStringLiteral("off");
-}
-
-void printState(const ConsoleState& s, bool json)
-{
-    if (json) {
-        out(QString::fromUtf8(QJsonDocument(s.toJson()).toJson(QJsonDocument::Compact)));
-        return;
-    }
-    out(QStringLiteral("route: ") + s.route);
-    out(QStringLiteral("section: %1").arg(s.section));
-    out(QStringLiteral("stop: %1/%2").arg(s.stopNumber).arg(s.stopCount));
-    out(QStringLiteral("stop name: ") + s.stopName);
-    for (std::size_t i = 0; i < s.fares.size(); ++i)
-        out(QStringLiteral("fare %1: %2").arg(i + 1).arg(s.fares[i]));
-    out(QStringLiteral("backlight: ") + s.backlight);
-    out(QStringLiteral("late night: ") + onOff(s.lateNight));
-    out(QStringLiteral("cleared: ") + onOff(s.cleared));
-    out(QStringLiteral("busy: ") + onOff(s.busy));
-}
 
 QString stopLine(int number, const QString& name, bool json)
 {

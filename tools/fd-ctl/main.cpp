@@ -17,6 +17,7 @@
 #include <map>
 
 #include "CtlArguments.h"
+#include "CtlOutput.h"
 #include "MqttCtl.h"
 #include "SimulatorSignals.h"
 #include "console/ConsoleCommandQueue.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
+using namespace CtlOutput;
 
 constexpr const char* kHelp =
     "Usage: fd-ctl [--instance NAME | --mqtt URL] COMMAND [ARGUMENTS]\n"
@@ -67,27 +68,6 @@ constexpr const char* kHelp =
 
 // How long the simulator may take to answer a call: it answers at once.
 constexpr int kAnswerMs = 25000;
-
-void err(const QString& text)
-{
-    std::fprintf(stderr, "fd-ctl: %s\n", qUtf8Printable(text));
-}
-
-void out(const QString& text)
-{
-    std::fprintf(stdout, "%s\n", qUtf8Printable(text));
-    std::fflush(stdout);
-}
-
-QString onOff(bool b)
-{
-    return b ? QStringLiteral("on") : QStringLiteral("off");
-}
-
-QString json(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
 
 QString seconds(double s)
 {
@@ -293,24 +273,7 @@ int printState(Client& c, bool asJson)
     const std::optional<QVariantMap> m = readState(c);
     if (!m)
         return kFailed;
-    const ConsoleState s = ConsoleState::fromVariantMap(*m);
-    if (asJson) {
-        out(json(s.toJson()));
-        return kOk;
-    }
-    out(QStringLiteral("route: ") + s.route);
-    out(QStringLiteral("section: %1").arg(s.section));
-    out(QStringLiteral("stop: %1/%2").arg(s.stopNumber).arg(s.stopCount));
-    out(QStringLiteral("stop name: ") + s.stopName);
-    for (std::size_t i = 0; i < s.fares.size(); ++i)
-        out(QStringLiteral("fare %1: %2").arg(i + 1).arg(s.fares[i]));
-    out(QStringLiteral("backlight: ") + s.backlight);
-    out(QStringLiteral("late night: ") + onOff(s.lateNight));
-    out(QStringLiteral("cleared: ") + onOff(s.cleared));
-    out(QStringLiteral("busy: ") + onOff(s.busy));
-    out(QStringLiteral("lamp test: ") + onOff(s.lampTest));
-    out(QStringLiteral("pending stop: %1").arg(s.pendingStop));
-    out(QStringLiteral("pending: %1").arg(s.pending));
+    CtlOutput::printState(ConsoleState::fromVariantMap(*m), asJson);
     return kOk;
 }
 
