@@ -1,11 +1,14 @@
 // The route data editor on a full route (301 stops x 150 columns). Goals: opening the file
 // in the window at most 50 ms; a cell edit until the preview has repainted at most 16 ms;
 // undoing a 1,000-cell paste (with the table and preview brought up to date) at most 16 ms.
+// The largest names the format holds (301 stops of 65,535 bytes each): opening at most 300 ms,
+// a name edit or its undo (checks, table, problem list and preview brought up to date) at most 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QListWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -32,6 +35,42 @@ QByteArray fullRoute()
     buf.open(QIODevice::WriteOnly);
     Hy3File::write(buf, records);
     return bytes;
+}
+
+// 65,535 bytes: one ASCII letter, then 32,767 double-byte characters, every one on an odd byte
+// (the display's two-byte pieces split them all), a few outside the 16-dot faces.
+QString hugeName(int variant)
+{
+    static const QString pieces = QStringLiteral("国際展示場正門前髙﨑ロータリー停留所");
+    QString name(1, QChar(u'A' + variant % 26));
+    name.reserve(32768);
+    for (int i = 0; i < 32767; ++i)
+        name += pieces.at((i + variant) % pieces.size());
+    return name;
+}
+
+QByteArray hugeNamesRoute()
+{
+    std::vector<StopRecord> records(FareTable::kRows);
+    for (int i = 0; i < FareTable::kRows; ++i) {
+        records[std::size_t(i)].Chimei = hugeName(i);
+        records[std::size_t(i)].SeiriNum = std::int16_t(i + 1);
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (!Hy3File::write(buf, records))
+        return {};
+    return bytes;
+}
+
+QString writeTemp(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("301.hy3"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
 }
 
 EditorWindow::Options options()
@@ -111,6 +150,64 @@ void BM_UndoThousandCellPaste(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoThousandCellPaste)->Unit(benchmark::kMillisecond);
+
+void BM_OpenHugeNames(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, hugeNamesRoute());
+    EditorWindow window(options());
+    window.show();
+    for (auto _ : state) {
+        if (!window.openFile(path))
+            state.SkipWithError("open failed");
+        window.table().repaint();
+        window.problemList().repaint();
+        window.preview().panel().repaint();
+    }
+}
+BENCHMARK(BM_OpenHugeNames)->Unit(benchmark::kMillisecond);
+
+void BM_EditHugeName(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, hugeNamesRoute());
+    EditorWindow window(options());
+    window.show();
+    window.openFile(path);
+    const QModelIndex cell = window.table().model()->index(5, RouteDocument::kNameColumn);
+    window.table().setCurrentIndex(cell);
+    const QString names[2] = {hugeName(1000), hugeName(1001)};
+    int v = 0;
+    for (auto _ : state) {
+        window.table().model()->setData(cell, names[v++ % 2]);
+        window.table().repaint();
+        window.problemList().repaint();
+        window.preview().panel().repaint();
+    }
+}
+BENCHMARK(BM_EditHugeName)->Unit(benchmark::kMillisecond);
+
+void BM_UndoHugeNameEdit(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, hugeNamesRoute());
+    EditorWindow window(options());
+    window.show();
+    window.openFile(path);
+    const QModelIndex cell = window.table().model()->index(5, RouteDocument::kNameColumn);
+    window.table().setCurrentIndex(cell);
+    const QString edited = hugeName(1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.table().model()->setData(cell, edited);
+        state.ResumeTiming();
+        window.document().fareUndo().undo();
+        window.table().repaint();
+        window.problemList().repaint();
+        window.preview().panel().repaint();
+    }
+}
+BENCHMARK(BM_UndoHugeNameEdit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,46 +1,55 @@
 #include "editor/DotFaceCoverage.h"
 
+#include <QSet>
 #include <iconv.h>
 
-namespace {
+DotFaceCoverage::DotFaceCoverage() : cd_(iconv_open("EUC-JP", "UTF-32LE")), known_(0x10000, 0) {}
 
-// True when the character has a form in EUC-JP's JIS X 0208 or half-width rows (not JIS X 0212).
-bool inDotFaces(iconv_t cd, const QString& ch)
+DotFaceCoverage::~DotFaceCoverage()
 {
-    QByteArray in = ch.toUtf8();
-    char out[16];
-    char* inp = in.data();
-    size_t inLeft = size_t(in.size());
-    char* outp = out;
-    size_t outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || inLeft != 0)
-        return false;
-    const auto first = static_cast<unsigned char>(out[0]);
-    return first != 0x8F;   // the three-byte JIS X 0212 rows are not in the 16-dot faces
+    if (cd_ != reinterpret_cast<void*>(-1))
+        iconv_close(static_cast<iconv_t>(cd_));
 }
 
-} // namespace
-
-namespace DotFaceCoverage {
-
-QStringList missing(const QString& name)
+// True when the character has a form in EUC-JP's JIS X 0208 or half-width rows (not JIS X 0212).
+bool DotFaceCoverage::inDotFaces(char32_t c)
 {
-    QStringList found;
-    const iconv_t cd = iconv_open("EUC-JP", "UTF-8");
-    if (cd == iconv_t(-1))
-        return found;
-    for (qsizetype i = 0; i < name.size();) {
-        const qsizetype len = (name.at(i).isHighSurrogate() && i + 1 < name.size()) ? 2 : 1;
-        const QString ch = name.mid(i, len);
-        i += len;
-        if (ch == u"ー" || found.contains(ch))
-            continue;
-        if (!inDotFaces(cd, ch))
-            found << ch;
+    if (c < known_.size() && known_[c] != 0)
+        return known_[c] == 1;
+    bool found = false;
+    if (cd_ != reinterpret_cast<void*>(-1)) {
+        const auto cd = static_cast<iconv_t>(cd_);
+        char in[4] = {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF), char((c >> 24) & 0xFF)};
+        char out[16];
+        char* inp = in;
+        size_t inLeft = sizeof in;
+        char* outp = out;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        found = iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && inLeft == 0
+             && static_cast<unsigned char>(out[0]) != 0x8F;   // the three-byte JIS X 0212 rows are not in the faces
     }
-    iconv_close(cd);
+    if (c < known_.size())
+        known_[c] = found ? 1 : 2;
     return found;
 }
 
-} // namespace DotFaceCoverage
+QStringList DotFaceCoverage::missing(const QString& name)
+{
+    QStringList found;
+    QSet<char32_t> reported;
+    for (qsizetype i = 0; i < name.size();) {
+        char32_t c = name.at(i).unicode();
+        qsizetype len = 1;
+        if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            len = 2;
+        }
+        i += len;
+        if (c == U'ー' || inDotFaces(c) || reported.contains(c))
+            continue;
+        reported.insert(c);
+        found << QString::fromUcs4(&c, 1);
+    }
+    return found;
+}

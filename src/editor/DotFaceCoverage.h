@@ -4,11 +4,23 @@
 // face instead and look different from their neighbours.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <vector>
 
-namespace DotFaceCoverage {
+class DotFaceCoverage {
+public:
+    DotFaceCoverage();
+    ~DotFaceCoverage();
+    DotFaceCoverage(const DotFaceCoverage&) = delete;
+    DotFaceCoverage& operator=(const DotFaceCoverage&) = delete;
 
-// Each character once, in order of appearance. "ー" is not reported: the display always draws
-// it as a replacement stroke.
-QStringList missing(const QString& name);
+    // Each character once, in order of appearance. "ー" is not reported: the display always
+    // draws it as a replacement stroke. Every character is looked up once per checker.
+    QStringList missing(const QString& name);
 
-} // namespace DotFaceCoverage
+private:
+    bool inDotFaces(char32_t c);
+
+    void* cd_;                          // iconv to EUC-JP
+    std::vector<std::uint8_t> known_;   // per BMP character: 0 not yet asked, 1 in the faces, 2 not
+};

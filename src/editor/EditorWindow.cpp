@@ -1,5 +1,6 @@
 #include "editor/EditorWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -23,7 +25,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
@@ -35,8 +36,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cerrno>
 
+#include "core/SafeFile.h"
 #include "editor/AnnouncementModel.h"
+#include "editor/EditTableView.h"
+#include "editor/FareChartDialog.h"
 #include "editor/FareChart.h"
 #include "editor/PanelPreview.h"
 #include "editor/RouteDocument.h"
@@ -57,19 +62,42 @@ QString fareFilter()
     return QStringLiteral("運賃データ (*.hy3);;すべてのファイル (*)");
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString& error)
+// The buttons in Japanese even where Qt's own translation is not installed.
+void japaneseButtons(QMessageBox& box)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Ok, "OK"}, {QMessageBox::Save, "保存(&S)"}, {QMessageBox::Discard, "保存しない(&N)"},
+        {QMessageBox::Cancel, "キャンセル"}, {QMessageBox::Yes, "はい(&Y)"}, {QMessageBox::No, "いいえ(&N)"}};
+    for (const auto& [button, text] : texts)
+        if (QAbstractButton* b = box.button(button))
+            b->setText(QString::fromUtf8(text));
+}
+
+// A failed write in the user's words: the file, then why.
+QString writeFailure(const SafeFile::Error& e)
+{
+    QString why;
+    switch (e.errnum) {
+    case ENOSPC:
+        why = QStringLiteral("ディスクに空きがありません");
+        break;
+    case EACCES:
+    case EPERM:
+        why = QStringLiteral("書き込む権限がありません");
+        break;
+    case EROFS:
+        why = QStringLiteral("読み取り専用の場所です");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        why = QStringLiteral("フォルダーがありません");
+        break;
+    default:
+        why = e.reason;
     }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    if (e.errnum != 0 && why != e.reason)
+        why += QStringLiteral(" (%1)").arg(e.reason);
+    return QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(e.path), why);
 }
 
 } // namespace
@@ -92,11 +120,15 @@ EditorWindow::EditorWindow(Options options) : opt_(std::move(options)), doc_(std
 
     connect(&doc_->fareUndo(), &QUndoStack::cleanChanged, this, &EditorWindow::updateTitle);
     connect(&doc_->tapeUndo(), &QUndoStack::cleanChanged, this, &EditorWindow::updateTitle);
+    // The problems of the file as read come and go with its unchanged state.
+    connect(&doc_->fareUndo(), &QUndoStack::cleanChanged, this, &EditorWindow::updateProblems);
     connect(model_, &StopTableModel::editRejected, this, [this](const QString& why) {
+        table_->noteRejected();
         statusBar()->showMessage(why, 8000);
         QApplication::beep();
     });
     connect(tapeModel_, &AnnouncementModel::editRejected, this, [this](const QString& why) {
+        tapeTable_->noteRejected();
         statusBar()->showMessage(why, 8000);
     });
     connect(doc_.get(), &RouteDocument::cellsChanged, this, [this](int top, int, int bottom, int) {
@@ -116,7 +148,11 @@ EditorWindow::EditorWindow(Options options) : opt_(std::move(options)), doc_(std
 
 EditorWindow::~EditorWindow()
 {
-    // The models point at the document; they go before it.
+    // The document's last signals (its undo stacks clearing) reach no widget; the models point
+    // at the document and go before it.
+    doc_->disconnect(this);
+    doc_->fareUndo().disconnect(this);
+    doc_->tapeUndo().disconnect(this);
     delete tabs_;
     delete model_;
     delete tapeModel_;
@@ -166,11 +202,8 @@ void EditorWindow::buildFareTab(QWidget* tab)
     side->addStretch();
     topLayout->addLayout(side);
 
-    table_ = new QTableView(splitter);
+    table_ = new EditTableView(splitter);
     table_->setModel(model_);
-    table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed);
     table_->horizontalHeader()->setDefaultSectionSize(64);
     table_->setColumnWidth(RouteDocument::kNameColumn, 200);
     table_->setColumnWidth(RouteDocument::kTicketColumn, 90);
@@ -204,7 +237,7 @@ void EditorWindow::buildTapeTab(QWidget* tab)
         buttons->addWidget(b);
     buttons->addStretch();
     layout->addLayout(buttons);
-    tapeTable_ = new QTableView(tab);
+    tapeTable_ = new EditTableView(tab);
     tapeTable_->setModel(tapeModel_);
     tapeTable_->horizontalHeader()->setStretchLastSection(false);
     tapeTable_->setColumnWidth(0, 600);
@@ -267,14 +300,18 @@ void EditorWindow::buildMenus()
     a = file->addAction(QStringLiteral("上書き保存(&S)"), this, [this] { save(); });
     a->setShortcut(QKeySequence::Save);
     a = file->addAction(QStringLiteral("名前を付けて保存(&A)..."), this, [this] {
+        if (!commitEdits())
+            return;
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), path_, fareFilter());
         if (!path.isEmpty())
-            saveAs(path);
+            saveAs(withFareSuffix(path));
     });
-    a->setShortcut(QKeySequence::SaveAs);
+    // QKeySequence::SaveAs is empty on plain X11.
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     a = file->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close);
-    a->setShortcut(QKeySequence::Quit);
+    // QKeySequence::Quit is empty on some platforms.
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     auto onTab = [this](QUndoStack& fare, QUndoStack& tape) -> QUndoStack& {
@@ -346,12 +383,8 @@ QString EditorWindow::routeText() const
 void EditorWindow::newRoute()
 {
     path_.clear();
-    loadProblems_.clear();
-    doc_->loadFare(QByteArray());
     // A new route starts with two empty stops, the fewest the simulator accepts.
-    doc_->fareUndo().clear();
-    doc_->replaceStops(std::vector<StopRecord>(2), QString());
-    doc_->fareUndo().clear();
+    doc_->startNew(std::vector<StopRecord>(2));
     doc_->setAnnouncements({}, QByteArray());
     restoreCurrent(0, RouteDocument::kNameColumn);
     updateTitle();
@@ -381,7 +414,6 @@ bool EditorWindow::openFile(const QString& path)
     }
     QStringList problems;
     doc_->loadFare(bytes, &problems);
-    loadProblems_ = problems;
     path_ = QFileInfo(path).absoluteFilePath();
 
     // The announcements beside it, when there are any.
@@ -421,67 +453,88 @@ bool EditorWindow::openFile(const QString& path)
     return true;
 }
 
+QString EditorWindow::withFareSuffix(const QString& path)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".hy3") : path;
+}
+
+bool EditorWindow::commitEdits()
+{
+    for (EditTableView* view : {table_, tapeTable_})
+        if (!view->commitOpenEditor()) {
+            tabs_->setCurrentWidget(view == table_ ? tabs_->widget(0) : tabs_->widget(1));
+            view->setFocus();
+            tell(QStringLiteral("入力中のセル"),
+                 QStringLiteral("入力中のセルの値を使えません: %1").arg(statusBar()->currentMessage()), true);
+            return false;
+        }
+    return true;
+}
+
 bool EditorWindow::save()
 {
+    if (!commitEdits())
+        return false;
     if (path_.isEmpty()) {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), QString(), fareFilter());
-        return !path.isEmpty() && saveAs(path);
+        return !path.isEmpty() && saveAs(withFareSuffix(path));
     }
     return saveAs(path_);
 }
 
 bool EditorWindow::saveAs(const QString& path)
 {
-    // Commit a cell being typed into first.
-    if (QWidget* focus = QApplication::focusWidget(); focus && table_->isAncestorOf(focus) && focus != table_)
-        table_->setFocus();
-
+    if (!commitEdits())
+        return false;
     QByteArray fare;
     QString error;
     if (!doc_->fareBytes(fare, &error)) {
         tell(QStringLiteral("保存できません"), QStringLiteral("保存できません: %1").arg(error), true);
         return false;
     }
-    QStringList errors;
+    // A file the simulator rejects, or one damaged when it was read, is only written when asked.
+    QStringList errors = doc_->fileProblems();
     for (const RouteProblem& p : doc_->problems())
         if (p.level == RouteProblem::Level::Error)
             errors << p.text;
     if (!errors.isEmpty()) {
-        const auto answer = QMessageBox::question(
-            this, kAppName,
-            QStringLiteral("このままではシミュレータで使えません:\n\n%1\n\n保存しますか？").arg(errors.join(u'\n')),
+        lastMessage_ = errors.join(u'\n');
+        const auto answer = ask(
+            QStringLiteral("このままではシミュレータで正しく使えません:\n\n%1\n\n保存しますか？").arg(errors.join(u'\n')),
             QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Save)
             return false;
     }
     const QString target = QFileInfo(path).absoluteFilePath();
     const bool sameFile = target == path_;
-    if (!writeAtomically(target, fare, error)) {
-        tell(QStringLiteral("保存できません"), QStringLiteral("%1 に書き込めません: %2").arg(target, error), true);
+
+    // The announcements go beside it when they were changed, or follow a file saved elsewhere;
+    // both are written, or neither.
+    std::vector<SafeFile::Part> parts{{target, fare}};
+    const QString tapePath = tapePathFor(target);
+    const bool withTape = doc_->tapeModified() || (!sameFile && !doc_->announcements().empty());
+    QByteArray tape;
+    if (withTape) {
+        if (!doc_->tapeBytes(tape, &error)) {
+            tabs_->setCurrentIndex(1);
+            tell(QStringLiteral("保存できません"),
+                 QStringLiteral("放送データ %1 を保存できません: %2\n何も保存していません。").arg(tapePath, error), true);
+            return false;
+        }
+        parts.push_back({tapePath, tape});
+    }
+    SafeFile::Error failure;
+    if (!SafeFile::writeAll(parts, &failure)) {
+        tell(QStringLiteral("保存できません"), writeFailure(failure) + QStringLiteral("\n何も保存していません。"), true);
         return false;
     }
     doc_->markFareSaved(fare);
-    if (!loadProblems_.isEmpty()) {
-        loadProblems_.clear();
-        updateProblems();
-    }
-
-    // The announcements go beside it when they were changed, or follow a file saved elsewhere.
-    const QString tapePath = tapePathFor(target);
-    if (doc_->tapeModified() || (!sameFile && !doc_->announcements().empty())) {
-        QByteArray tape;
-        if (!doc_->tapeBytes(tape, &error) || !writeAtomically(tapePath, tape, error)) {
-            path_ = target;
-            updateTitle();
-            tell(QStringLiteral("保存できません"),
-                 QStringLiteral("運賃データは保存しましたが、放送データ %1 を保存できません: %2").arg(tapePath, error), true);
-            return false;
-        }
+    if (withTape)
         doc_->markTapeSaved(tape);
-    }
     path_ = target;
     addRecent(path_);
     updateTitle();
+    updateProblems();
     statusBar()->showMessage(QStringLiteral("%1 を保存しました").arg(QFileInfo(path_).fileName()), 5000);
     return true;
 }
@@ -499,22 +552,34 @@ bool EditorWindow::loadPreviewSettings(const QString& path)
     return true;
 }
 
+QMessageBox::StandardButton EditorWindow::ask(const QString& text, QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton preferred)
+{
+    lastMessage_ = text;
+    QMessageBox box(QMessageBox::Question, kAppName, text, buttons, this);
+    box.setDefaultButton(preferred);
+    japaneseButtons(box);
+    return QMessageBox::StandardButton(box.exec());
+}
+
 void EditorWindow::tell(const QString& title, const QString& text, bool warning)
 {
     lastMessage_ = text;
     auto* box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information,
                                 QStringLiteral("%1 - %2").arg(kAppName, title), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    japaneseButtons(*box);
     box->open();
 }
 
 bool EditorWindow::confirmDiscard()
 {
+    if (!commitEdits())
+        return false;
     if (!doc_->fareModified() && !doc_->tapeModified())
         return true;
-    const auto answer = QMessageBox::question(this, kAppName, QStringLiteral("変更を保存しますか？"),
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                              QMessageBox::Save);
+    const auto answer = ask(QStringLiteral("変更を保存しますか？"),
+                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
         return save();
     return answer == QMessageBox::Discard;
@@ -610,7 +675,7 @@ void EditorWindow::updatePreview()
 void EditorWindow::updateProblems()
 {
     problems_->clear();
-    for (const QString& text : loadProblems_) {
+    for (const QString& text : doc_->fileProblems()) {
         auto* item = new QListWidgetItem(QStringLiteral("ファイル: ") + text, problems_);
         item->setData(Qt::UserRole, -1);
         item->setForeground(QColor(0xC0, 0, 0));
@@ -759,65 +824,18 @@ void EditorWindow::findStop()
 
 void EditorWindow::chartFromTable()
 {
-    const int n = doc_->stopCount();
-    if (n < 2) {
+    if (!commitEdits())
+        return;
+    if (doc_->stopCount() < 2) {
         tell(QStringLiteral("運賃表"), QStringLiteral("運賃表には停留所が2つ以上必要です"), false);
         return;
     }
-    const FareChart current = FareChart::fromStops(doc_->stops());
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("運賃表で入力"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("行: 降りる停留所、列: 乗った停留所 (整理券番号)。各停留所の運賃1〜の列に書き込みます。"),
-                                 &dialog));
-    auto* grid = new QTableWidget(n, n - 1, &dialog);
-    QStringList rowTitles;
-    QStringList columnTitles;
-    for (int s = 0; s < n; ++s)
-        rowTitles << QStringLiteral("%1 %2").arg(s + 1).arg(doc_->stop(s).Chimei);
-    for (int j = 0; j + 1 < n; ++j)
-        columnTitles << QStringLiteral("券%1").arg(doc_->stop(j).SeiriNum);
-    grid->setVerticalHeaderLabels(rowTitles);
-    grid->setHorizontalHeaderLabels(columnTitles);
-    for (int s = 0; s < n; ++s)
-        for (int j = 0; j + 1 < n; ++j) {
-            auto* item = new QTableWidgetItem;
-            if (j < s) {
-                item->setText(QString::number(current.fare(s, j)));
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            } else {
-                item->setFlags(Qt::NoItemFlags);
-                item->setBackground(QColor(0xE0, 0xE0, 0xE0));
-            }
-            grid->setItem(s, j, item);
-        }
-    grid->horizontalHeader()->setDefaultSectionSize(56);
-    layout->addWidget(grid);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.resize(900, 600);
+    FareChartDialog dialog(doc_->stops(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-
-    FareChart chart;
-    chart.rows.resize(std::size_t(n));
-    for (int s = 0; s < n; ++s) {
-        chart.rows[std::size_t(s)].name = doc_->stop(s).Chimei;
-        chart.rows[std::size_t(s)].fares.resize(std::size_t(s));
-        for (int j = 0; j < s; ++j) {
-            QString name;
-            std::int16_t value = 0;
-            QString why;
-            if (!RouteDocument::parseCell(RouteDocument::kFirstDataColumn, grid->item(s, j)->text(), name, value, &why)) {
-                tell(QStringLiteral("運賃表"), QStringLiteral("%1 行 %2 列: %3").arg(s + 1).arg(j + 1).arg(why), true);
-                return;
-            }
-            chart.rows[std::size_t(s)].fares[std::size_t(j)] = value;
-        }
-    }
-    doc_->applyChart(chart, QStringLiteral("運賃表"));
+    std::vector<FareChart::Cell> cells;
+    if (dialog.changedCells(cells, nullptr))
+        doc_->setChartCells(cells, QStringLiteral("運賃表で入力"));
 }
 
 void EditorWindow::chartFromRule()

@@ -2,6 +2,7 @@
 // The route data editor's window: the stops table over a RouteDocument, the panel preview of
 // the current stop, the list of problems, and the announcements on a second tab.
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QTabWidget;
+#include "editor/EditTableView.h"
 class QTableView;
 class RouteDocument;
 class ScrollClock;
@@ -41,12 +43,14 @@ public:
     // Saves to the current file (asks for a name when there is none). False when not saved.
     bool save();
     bool saveAs(const QString& path);
+    // The name Save As writes: ".hy3" added when the name has no suffix.
+    static QString withFareSuffix(const QString& path);
     void newRoute();
     bool loadPreviewSettings(const QString& path);
 
     RouteDocument& document() { return *doc_; }
-    QTableView& table() { return *table_; }
-    QTableView& announcementTable() { return *tapeTable_; }
+    EditTableView& table() { return *table_; }
+    EditTableView& announcementTable() { return *tapeTable_; }
     PanelPreview& preview() { return *preview_; }
     QListWidget& problemList() { return *problems_; }
     const QString& filePath() const { return path_; }
@@ -69,7 +73,11 @@ private:
     void updateProblems();
     void restoreCurrent(int row, int column);
     bool confirmDiscard();
+    // Commits a cell being typed in, on either tab; false (told) when its text does not fit.
+    bool commitEdits();
     void tell(const QString& title, const QString& text, bool warning);
+    QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton preferred);
     void addRecent(const QString& path);
     void fillRecentMenu();
     QString routeText() const;
@@ -99,8 +107,8 @@ private:
     StopTableModel* model_ = nullptr;
     AnnouncementModel* tapeModel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QTableView* table_ = nullptr;
-    QTableView* tapeTable_ = nullptr;
+    EditTableView* table_ = nullptr;
+    EditTableView* tapeTable_ = nullptr;
     PanelPreview* preview_ = nullptr;
     QListWidget* problems_ = nullptr;
     QComboBox* zoomBox_ = nullptr;
@@ -110,7 +118,6 @@ private:
     QString path_;
     QString lastFind_;
     QString lastMessage_;
-    QStringList loadProblems_;   // what the file read last had wrong, until it is saved
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<SpeechEngine> speech_;
 };

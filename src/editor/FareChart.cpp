@@ -183,3 +183,33 @@ FareChart FareChart::fromStops(const std::vector<StopRecord>& stops)
     }
     return chart;
 }
+
+int FareChart::ticketColumn(const StopRecord& from)
+{
+    return from.SeiriNum >= 1 && from.SeiriNum <= kMaxTickets ? from.SeiriNum : 0;
+}
+
+QString FareChart::cellText(std::int16_t value)
+{
+    return value == -1 ? QStringLiteral("なし") : QString::number(value);
+}
+
+bool FareChart::parseCellText(const QString& text, std::int16_t& value, QString* error)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    if (t == u"なし" || t == u"-" || t == u"−" || t == u"－") {
+        value = -1;
+        return true;
+    }
+    QString normal = t;
+    normal.replace(u'−', u'-').replace(u'－', u'-');
+    if (parseFare(normal, value))
+        return true;
+    if (error)
+        *error = QStringLiteral("「%1」は -32768 から 32767 までの整数ではありません (「なし」は -1)").arg(t);
+    return false;
+}

@@ -48,4 +48,19 @@ public:
     static FareChart fromStops(const std::vector<StopRecord>& stops);
 
     static constexpr int kMaxTickets = FareTable::kColumns;
+
+    // The data column that holds the fares from a stop: its ticket number 1..150, else 0 (the
+    // stop issues no ticket, so no fare from it has a place).
+    static int ticketColumn(const StopRecord& from);
+
+    // One cell of the chart as a user edits it: the fare from stop `from` to stop `to`.
+    struct Cell {
+        int to = 0;
+        int from = 0;
+        std::int16_t value = 0;
+    };
+    // What a cell shows: the number, or "なし" for the -1 marker (no ticket sold there).
+    static QString cellText(std::int16_t value);
+    // Takes what cellText shows, "-" and "−" for -1 as well, an empty cell as 0.
+    static bool parseCellText(const QString& text, std::int16_t& value, QString* error = nullptr);
 };

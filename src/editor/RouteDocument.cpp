@@ -4,13 +4,13 @@
 #include <QUndoCommand>
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "core/Cp932.h"
-#include "core/Hy3Check.h"
 #include "core/Hy3File.h"
-#include "core/NamePieces.h"
-#include "editor/DotFaceCoverage.h"
 #include "editor/FareChart.h"
+#include "editor/FileProblems.h"
+#include "editor/NameChecker.h"
 
 namespace {
 
@@ -69,15 +69,6 @@ bool sameItem(const TapeItem& a, const TapeItem& b)
     return a.Text == b.Text && a.StepFlag == b.StepFlag && a.SoundFlag == b.SoundFlag;
 }
 
-QString columnCaption(int column)
-{
-    if (column == RouteDocument::kNameColumn)
-        return QStringLiteral("停名");
-    if (column == RouteDocument::kTicketColumn)
-        return QStringLiteral("整理券番号");
-    return QStringLiteral("データ%1").arg(column - RouteDocument::kFirstDataColumn + 1);
-}
-
 void setField(StopRecord& rec, int column, const QString& name, std::int16_t value)
 {
     if (column == RouteDocument::kNameColumn)
@@ -91,6 +82,16 @@ void setField(StopRecord& rec, int column, const QString& name, std::int16_t val
 } // namespace
 
 RouteDocument::RouteDocument(QObject* parent) : QObject(parent) {}
+
+QString RouteDocument::columnTitle(int column)
+{
+    if (column == kNameColumn)
+        return QStringLiteral("停名");
+    if (column == kTicketColumn)
+        return QStringLiteral("整理券番号");
+    const int k = column - kFirstDataColumn + 1;
+    return k <= kFareColumns ? QStringLiteral("運賃%1").arg(k) : QStringLiteral("データ%1").arg(k);
+}
 
 RouteDocument::~RouteDocument()
 {
@@ -111,9 +112,9 @@ bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
     contents.keepRawNames = true;
     QString error;
     const bool ok = Hy3File::read(buffer, contents, kMaxStops, &error);
-    QStringList found = Hy3Check::problems(contents);
+    QStringList found = FileProblems::describe(contents);
     if (!ok)
-        found.prepend(error);
+        found.prepend(QStringLiteral("読み込みのエラー: %1").arg(error));
     if (problems)
         *problems = found;
     if (contents.truncated) {
@@ -127,8 +128,19 @@ bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
     stops_ = std::move(contents.records);
     fareOriginal_ = bytes;
     fareFromFile_ = true;
+    fileProblems_ = found;
     Q_EMIT stopsReset();
     return ok;
+}
+
+void RouteDocument::startNew(const std::vector<StopRecord>& stops)
+{
+    fareUndo_.clear();
+    stops_ = stops;
+    fareOriginal_.clear();
+    fareFromFile_ = false;
+    fileProblems_.clear();
+    Q_EMIT stopsReset();
 }
 
 bool RouteDocument::fareBytes(QByteArray& out, QString* error) const
@@ -147,6 +159,8 @@ bool RouteDocument::fareBytes(QByteArray& out, QString* error) const
 
 void RouteDocument::markFareSaved(const QByteArray& written)
 {
+    if (written != fareOriginal_)
+        fileProblems_.clear();
     fareOriginal_ = written;
     fareFromFile_ = true;
     fareUndo_.setClean();
@@ -258,7 +272,7 @@ bool RouteDocument::parseCell(int column, const QString& text, QString& name, st
     const qlonglong v = t.toLongLong(&ok);
     if (!ok || v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
         if (error)
-            *error = QStringLiteral("%1: 「%2」は -32768 から 32767 までの整数ではありません").arg(columnCaption(column), t);
+            *error = QStringLiteral("%1: 「%2」は -32768 から 32767 までの整数ではありません").arg(RouteDocument::columnTitle(column), t);
         return false;
     }
     value = std::int16_t(v);
@@ -278,7 +292,7 @@ bool RouteDocument::setCell(int row, int column, const QString& text, QString* e
     if (after == stops_[std::size_t(row)])
         return true;
     fareUndo_.push(new RowsCommand(*this, {{row, stops_[std::size_t(row)]}}, {{row, after}}, column, column,
-                                   QStringLiteral("%1 の %2").arg(row + 1).arg(columnCaption(column))));
+                                   QStringLiteral("%1 の %2").arg(row + 1).arg(RouteDocument::columnTitle(column))));
     return true;
 }
 
@@ -457,6 +471,39 @@ void RouteDocument::applyChart(const FareChart& chart, const QString& what)
         pushStops(std::move(after), what);
 }
 
+bool RouteDocument::setChartCells(const std::vector<FareChart::Cell>& cells, const QString& what)
+{
+    std::map<int, StopRecord> changed;
+    int left = kColumnCount;
+    int right = -1;
+    for (const FareChart::Cell& cell : cells) {
+        if (cell.to < 0 || cell.to >= stopCount() || cell.from < 0 || cell.from >= stopCount())
+            continue;
+        const int k = FareChart::ticketColumn(stops_[std::size_t(cell.from)]);
+        if (k == 0)
+            continue;
+        auto it = changed.find(cell.to);
+        const StopRecord& current = it == changed.end() ? stops_[std::size_t(cell.to)] : it->second;
+        if (current.Data[std::size_t(k)] == cell.value)
+            continue;
+        if (it == changed.end())
+            it = changed.emplace(cell.to, stops_[std::size_t(cell.to)]).first;
+        it->second.Data[std::size_t(k)] = cell.value;
+        left = std::min(left, kFirstDataColumn + k - 1);
+        right = std::max(right, kFirstDataColumn + k - 1);
+    }
+    if (changed.empty())
+        return false;
+    RowsCommand::Rows before;
+    RowsCommand::Rows after;
+    for (auto& [row, rec] : changed) {
+        before.emplace_back(row, stops_[std::size_t(row)]);
+        after.emplace_back(row, std::move(rec));
+    }
+    fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(after), left, right, what));
+    return true;
+}
+
 void RouteDocument::replaceStops(const std::vector<StopRecord>& stops, const QString& what)
 {
     if (stops != stops_)
@@ -508,22 +555,21 @@ void RouteDocument::applyTape(const std::vector<TapeItem>& items)
 std::vector<RouteProblem> RouteDocument::stopProblems(int row) const
 {
     std::vector<RouteProblem> found;
-    const QString& name = stops_[std::size_t(row)].Chimei;
-    const QStringList bad = Cp932::unencodable(name);
-    if (!bad.isEmpty()) {
-        found.push_back({RouteProblem::Level::Error, row, kNameColumn,
-                         QStringLiteral("停留所 %1: Shift_JIS にない文字があります: %2").arg(row + 1).arg(bad.join(u' '))});
-        return found;
+    const StopRecord& stop = stops_[std::size_t(row)];
+    if (stop.Chimei.isEmpty())
+        found.push_back({RouteProblem::Level::Warning, row, kNameColumn,
+                         QStringLiteral("停留所 %1: 停名が空です").arg(row + 1)});
+    for (const NameChecker::Finding& f : names_.check(stop.Chimei))
+        found.push_back({f.error ? RouteProblem::Level::Error : RouteProblem::Level::Warning, row, kNameColumn,
+                         QStringLiteral("停留所 %1: %2").arg(row + 1).arg(f.text)});
+    // A fare digit shows three places: 1234 reads as 234.
+    for (int k = 1; k <= kFareColumns; ++k) {
+        const int v = stop.Data[std::size_t(k)];
+        if (v > 999 || v < -99)
+            found.push_back({RouteProblem::Level::Warning, row, kFirstDataColumn + k - 1,
+                             QStringLiteral("停留所 %1: %2 の %3 は3桁の運賃表示に出せません")
+                                 .arg(row + 1).arg(columnTitle(kFirstDataColumn + k - 1)).arg(v)});
     }
-    const QStringList split = NamePieces::splitDoubleByteCharacters(name);
-    if (!split.isEmpty())
-        found.push_back({RouteProblem::Level::Warning, row, kNameColumn,
-                         QStringLiteral("停留所 %1: 表示器で2バイトずつ区切ると文字が割れます: %2")
-                             .arg(row + 1).arg(split.join(u' '))});
-    const QStringList missing = DotFaceCoverage::missing(name);
-    if (!missing.isEmpty())
-        found.push_back({RouteProblem::Level::Warning, row, kNameColumn,
-                         QStringLiteral("停留所 %1: 16ドットの書体にない文字があります: %2").arg(row + 1).arg(missing.join(u' '))});
     return found;
 }
 
@@ -543,9 +589,26 @@ std::vector<RouteProblem> RouteDocument::problems() const
     else
         found.push_back({RouteProblem::Level::Note, -1, -1,
                          QStringLiteral("入力できる区間: 1 から %1").arg(n - 1)});
+    int lastTicket = 0;
+    std::vector<int> issuedAt(std::size_t(FareChart::kMaxTickets) + 1, -1);
     for (int r = 0; r < n; ++r) {
         std::vector<RouteProblem> p = stopProblems(r);
         found.insert(found.end(), p.begin(), p.end());
+        // Ticket numbers grow along the route; a stop that issues none keeps 0.
+        const int t = stops_[std::size_t(r)].SeiriNum;
+        if (t <= 0)
+            continue;
+        if (t <= FareChart::kMaxTickets && issuedAt[std::size_t(t)] >= 0)
+            found.push_back({RouteProblem::Level::Warning, r, kTicketColumn,
+                             QStringLiteral("停留所 %1: 整理券番号 %2 は停留所 %3 と同じです")
+                                 .arg(r + 1).arg(t).arg(issuedAt[std::size_t(t)] + 1)});
+        else if (t < lastTicket)
+            found.push_back({RouteProblem::Level::Warning, r, kTicketColumn,
+                             QStringLiteral("停留所 %1: 整理券番号 %2 が前の停留所の %3 より小さくなっています")
+                                 .arg(r + 1).arg(t).arg(lastTicket)});
+        if (t <= FareChart::kMaxTickets && issuedAt[std::size_t(t)] < 0)
+            issuedAt[std::size_t(t)] = r;
+        lastTicket = std::max(lastTicket, t);
     }
     return found;
 }

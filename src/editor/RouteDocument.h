@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/FareTable.h"
+#include "editor/FareChart.h"
+#include "editor/NameChecker.h"
 #include "sound/TapeItem.h"
-
-class FareChart;
 
 struct RouteProblem {
     enum class Level { Error, Warning, Note };
@@ -31,6 +31,10 @@ public:
     static constexpr int kTicketColumn = 1;
     static constexpr int kFirstDataColumn = 2;
     static constexpr int kColumnCount = kFirstDataColumn + FareTable::kColumns;
+    static constexpr int kFareColumns = 6;   // data columns 1..6 are the panel's fares
+    // The title of a column, in the table's header and in every message: 停名, 整理券番号,
+    // 運賃1..運賃6, データ7..データ150.
+    static QString columnTitle(int column);
     // Far above what the simulator takes, so a damaged file still opens.
     static constexpr int kMaxStops = 32767;
 
@@ -41,12 +45,19 @@ public:
     // Reads a .hy3 file's bytes; what could be read is taken (a file cut short gives only the
     // stops it holds), the problems are listed (as fd-data check words them). False only when nothing usable was there (an I/O error).
     bool loadFare(const QByteArray& bytes, QStringList* problems = nullptr);
+    // A route not read from a file: these stops, nothing to undo, every byte written from them.
+    void startNew(const std::vector<StopRecord>& stops);
     // The .hy3 bytes of the document: the bytes read when nothing has changed since.
     // Fails when a name cannot be written (code page 932 cannot hold it).
     bool fareBytes(QByteArray& out, QString* error = nullptr) const;
     // The bytes just written are what the file holds now.
     void markFareSaved(const QByteArray& written);
     bool fareModified() const { return !fareUndo_.isClean(); }
+    // The problems of the file as it was read (its count, a cut, names that do not convert).
+    // They hold for as long as the document would write the file back as it was read; empty
+    // once it would write bytes of its own.
+    QStringList fileProblems() const { return writesAsRead() ? fileProblems_ : QStringList(); }
+    bool writesAsRead() const { return fareFromFile_ && fareUndo_.isClean(); }
 
     // --- the announcements --------------------------------------------------------------------
     void setAnnouncements(const std::vector<TapeItem>& items, const QByteArray& original);
@@ -87,6 +98,10 @@ public:
     bool moveStops(int row, int count, int delta);
     // Writes a fare chart into data columns 1..n of every stop.
     void applyChart(const FareChart& chart, const QString& what);
+    // Cells of the fare chart, each into the column of its boarding stop's ticket in the stop
+    // where one gets off. Cells that hold their value already, and cells of stops that issue no
+    // ticket, change nothing. One undo step; false when nothing changed.
+    bool setChartCells(const std::vector<FareChart::Cell>& cells, const QString& what);
     // Replaces every stop (a new route from a chart or an import).
     void replaceStops(const std::vector<StopRecord>& stops, const QString& what);
 
@@ -122,8 +137,10 @@ private:
     std::vector<TapeItem> tape_;
     QByteArray fareOriginal_;   // the bytes read; written again while unchanged
     bool fareFromFile_ = false;
+    QStringList fileProblems_;
     QByteArray tapeOriginal_;
     bool tapeFromFile_ = false;
+    mutable NameChecker names_;
     QUndoStack fareUndo_;
     QUndoStack tapeUndo_;
 };

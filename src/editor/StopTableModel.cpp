@@ -7,26 +7,36 @@
 
 StopTableModel::StopTableModel(RouteDocument& doc, QObject* parent) : QAbstractTableModel(parent), doc_(doc)
 {
-    refreshProblems();
+    refreshProblems(0, doc_.stopCount() - 1);
     connect(&doc_, &RouteDocument::stopsReset, this, [this] {
         beginResetModel();
-        refreshProblems();
+        refreshProblems(0, doc_.stopCount() - 1);
         endResetModel();
     });
     connect(&doc_, &RouteDocument::cellsChanged, this, [this](int top, int left, int bottom, int right) {
-        if (left == RouteDocument::kNameColumn)
-            refreshProblems();
+        // Only the rows changed are checked again.
+        refreshProblems(top, bottom);
         Q_EMIT dataChanged(index(top, left), index(bottom, right));
+        if (left > RouteDocument::kNameColumn)
+            Q_EMIT dataChanged(index(top, RouteDocument::kNameColumn), index(bottom, RouteDocument::kNameColumn));
     });
 }
 
-void StopTableModel::refreshProblems()
+void StopTableModel::refreshProblems(int top, int bottom)
 {
     const int n = doc_.stopCount();
-    nameLevel_.assign(std::size_t(n), 0);
-    nameTips_.assign(std::size_t(n), QString());
-    for (int r = 0; r < n; ++r) {
+    nameLevel_.resize(std::size_t(n), 0);
+    nameTips_.resize(std::size_t(n));
+    cellMarks_.resize(std::size_t(n), 0);
+    for (int r = std::max(0, top); r <= bottom && r < n; ++r) {
+        nameLevel_[std::size_t(r)] = 0;
+        nameTips_[std::size_t(r)].clear();
+        cellMarks_[std::size_t(r)] = 0;
         for (const RouteProblem& p : doc_.stopProblems(r)) {
+            if (p.column > RouteDocument::kNameColumn && p.column < 8) {
+                cellMarks_[std::size_t(r)] |= std::uint8_t(1u << p.column);
+                continue;
+            }
             const int level = p.level == RouteProblem::Level::Error ? 2 : 1;
             nameLevel_[std::size_t(r)] = std::max(nameLevel_[std::size_t(r)], level);
             QString& tip = nameTips_[std::size_t(r)];
@@ -47,12 +57,7 @@ int StopTableModel::columnCount(const QModelIndex& parent) const
 
 QString StopTableModel::columnTitle(int column)
 {
-    if (column == RouteDocument::kNameColumn)
-        return QStringLiteral("停名");
-    if (column == RouteDocument::kTicketColumn)
-        return QStringLiteral("整理券番号");
-    const int k = column - RouteDocument::kFirstDataColumn + 1;
-    return k <= 6 ? QStringLiteral("運賃%1").arg(k) : QString::number(k);
+    return RouteDocument::columnTitle(column);
 }
 
 QVariant StopTableModel::data(const QModelIndex& index, int role) const
@@ -62,6 +67,14 @@ QVariant StopTableModel::data(const QModelIndex& index, int role) const
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
+        // A cell shows the start of a long name: laying out all of it would take longer than a frame.
+        if (c == RouteDocument::kNameColumn) {
+            const QString& name = doc_.stop(index.row()).Chimei;
+            if (name.size() > kShownNameLength)
+                return name.left(kShownNameLength) + QStringLiteral("…");
+            return name;
+        }
+        return doc_.cellText(index.row(), c);
     case Qt::EditRole:
         return doc_.cellText(index.row(), c);
     case Qt::TextAlignmentRole:
@@ -75,6 +88,8 @@ QVariant StopTableModel::data(const QModelIndex& index, int role) const
             if (level == 1)
                 return QBrush(QColor(0xFF, 0xF0, 0xB0));
         }
+        if (c > RouteDocument::kNameColumn && c < 8 && (cellMarks_[std::size_t(index.row())] & (1u << c)))
+            return QBrush(QColor(0xFF, 0xF0, 0xB0));
         // The six fare columns are set apart from the other data columns.
         if (c >= RouteDocument::kFirstDataColumn && c < RouteDocument::kFirstDataColumn + 6)
             return QBrush(QColor(0xE6, 0xF0, 0xFF));
@@ -82,6 +97,8 @@ QVariant StopTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (c == RouteDocument::kNameColumn && !nameTips_[std::size_t(index.row())].isEmpty())
             return nameTips_[std::size_t(index.row())];
+        if (c == RouteDocument::kNameColumn && doc_.stop(index.row()).Chimei.size() > kShownNameLength)
+            return QStringLiteral("%1 文字").arg(doc_.stop(index.row()).Chimei.size());
         return {};
     default:
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 // The route's stops as a table: 停名, 整理券番号, then data columns 1..150 (運賃1..運賃6 first).
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <vector>
 
 class RouteDocument;
@@ -24,10 +25,14 @@ Q_SIGNALS:
     void editRejected(const QString& why);
 
 private:
-    void refreshProblems();
+    void refreshProblems(int top, int bottom);
+
+    static constexpr int kShownNameLength = 200;
 
     RouteDocument& doc_;
     // Per stop: 0 none, 1 warning, 2 error, with the texts for the tool tip.
     std::vector<int> nameLevel_;
     std::vector<QString> nameTips_;
+    // Per stop: the ticket and fare cells (bits 1..7 by column) that have a problem.
+    std::vector<std::uint8_t> cellMarks_;
 };

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -13,9 +15,13 @@
 #include "console/EditorLauncher.h"
 #include "controls/stopname/ChimeiCtl_B.h"
 #include "controls/stopname/ScrollClock.h"
+#include "editor/EditTableView.h"
+#include "editor/FareChartDialog.h"
 #include "editor/PanelPreview.h"
 #include "editor/RouteDocument.h"
 #include "panel/Form1.h"
+#include "ModalCatcher.h"
+#include "WhenModal.h"
 
 namespace {
 
@@ -77,12 +83,33 @@ protected:
     // Real key presses to whatever has the focus, the way a user types.
     void type(Qt::Key key, const QString& text = {})
     {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window->table();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget()
+                        : window->focusWidget()       ? window->focusWidget()
+                                                      : static_cast<QWidget*>(&window->table());
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget()
+                                : window->focusWidget()     ? window->focusWidget()
+                                                            : target,
+                                &release);
         QApplication::processEvents();
+    }
+
+    // The window's action that a key combination runs, as the menu holds it.
+    QAction* action(const QKeySequence& keys)
+    {
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->shortcuts().contains(keys))
+                return a;
+        ADD_FAILURE() << "no action for " << qPrintable(keys.toString());
+        return nullptr;
+    }
+
+    void typeText(const QString& text)
+    {
+        for (QChar c : text)
+            type(c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key_A, QString(c));
     }
 
     StillClock clock;
@@ -148,15 +175,181 @@ TEST_F(EditorWindowTest, DamagedFileOpensAsFarAsItReads)
 {
     const QString path = write(route().left(400), QStringLiteral("7.hy3"));
     ASSERT_TRUE(window->openFile(path));
-    EXPECT_TRUE(window->lastMessage().contains(QStringLiteral("the file ends inside stop 2 of 3"))) << qPrintable(window->lastMessage());
+    EXPECT_TRUE(window->lastMessage().contains(QStringLiteral("停留所 2 (全 3) の途中で終わっています"))) << qPrintable(window->lastMessage());
     // Stop 1 in full and what there is of stop 2 (its name); stop 3 is not in the file.
     ASSERT_EQ(window->document().stopCount(), 2);
     EXPECT_EQ(window->document().stop(0).Chimei, QStringLiteral("駅前"));
     EXPECT_EQ(window->document().stop(1).Chimei, QStringLiteral("市役所"));
-    EXPECT_TRUE(window->problemList().item(0)->text().contains(QStringLiteral("ends inside")));
-    EXPECT_TRUE(window->save()) << qPrintable(window->lastMessage());
-    EXPECT_EQ(read(path), route().left(400)) << "unchanged: saved as it was read";
+    EXPECT_TRUE(window->problemList().item(0)->text().contains(QStringLiteral("途中で終わっています")));
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(EditorWindowTest, DamagedFileIsOnlyWrittenWhenAsked)
+{
+    // A count of 400 with the records of 3 stops, and a file cut inside stop 2.
+    QByteArray counted = route();
+    counted.replace(0, 2, le16(400));
+    for (const QByteArray& damaged : {counted, route().left(400)}) {
+        const QString path = write(damaged, QStringLiteral("7.hy3"));
+        ASSERT_TRUE(window->openFile(path));
+        QApplication::processEvents();
+        auto fileLines = [&] {
+            int n = 0;
+            for (int i = 0; i < window->problemList().count(); ++i)
+                n += window->problemList().item(i)->text().startsWith(QStringLiteral("ファイル: "));
+            return n;
+        };
+        ASSERT_GT(fileLines(), 0);
+        {
+            ModalCatcher no(QStringLiteral("キャンセル"), ModalCatcher::Answer::Reject);
+            EXPECT_FALSE(window->save());
+            ASSERT_EQ(no.seen().size(), 1u);
+            EXPECT_TRUE(no.seen()[0].text.contains(QStringLiteral("シミュレータで正しく使えません"))) << qPrintable(no.seen()[0].text);
+        }
+        {
+            ModalCatcher yes(QStringLiteral("保存(&S)"));
+            EXPECT_TRUE(window->save());
+            EXPECT_EQ(yes.seen().size(), 1u);
+        }
+        EXPECT_EQ(read(path), damaged) << "written as read, when asked";
+        EXPECT_GT(fileLines(), 0) << "the file still has its problems";
+
+        // A change rewrites the file from the stops: its own problems no longer hold.
+        window->document().setCell(0, 0, QStringLiteral("駅"));
+        EXPECT_EQ(fileLines(), 0);
+        window->document().fareUndo().undo();
+        EXPECT_GT(fileLines(), 0);
+        window->document().setCell(0, 0, QStringLiteral("駅"));
+        {
+            ModalCatcher none;
+            EXPECT_TRUE(window->save());
+            EXPECT_TRUE(none.seen().empty()) << qPrintable(none.seen().empty() ? QString() : none.seen()[0].text);
+        }
+        EXPECT_EQ(read(path).left(2), le16(window->document().stopCount()));
+    }
+}
+
+TEST_F(EditorWindowTest, ACellBeingTypedInIsSavedAndAskedAbout)
+{
+    const QString path = write(route(), QStringLiteral("12.hy3"));
+    ASSERT_TRUE(window->openFile(path));
+    // Fare 1 of stop 3, typed and not committed, then the save key.
+    window->table().setCurrentIndex(window->table().model()->index(2, RouteDocument::kFirstDataColumn));
+    window->table().setFocus();
+    typeText(QStringLiteral("999"));
+    ASSERT_TRUE(window->table().isEditing());
+    action(QKeySequence(Qt::CTRL | Qt::Key_S))->trigger();
+    EXPECT_EQ(window->document().stop(2).Data[1], 999);
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(read(path).mid(2 + 308 + 310 + 2 + 8 + 2, 2), le16(999));
+
+    // Typed and not committed, then the quit key: the question comes, and Cancel keeps it all.
+    typeText(QStringLiteral("5"));
+    {
+        ModalCatcher cancel(QStringLiteral("キャンセル"), ModalCatcher::Answer::Reject);
+        action(QKeySequence(Qt::CTRL | Qt::Key_Q))->trigger();
+        ASSERT_EQ(cancel.seen().size(), 1u);
+        EXPECT_EQ(cancel.seen()[0].text, QStringLiteral("変更を保存しますか？"));
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->document().stop(2).Data[1], 5);
+    EXPECT_TRUE(window->isWindowModified());
+
+    // A text the column cannot take is not dropped: nothing is saved and the cell stays open.
+    window->table().setCurrentIndex(window->table().model()->index(1, RouteDocument::kFirstDataColumn));
+    window->table().setFocus();
+    type(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_FALSE(window->save());
+    EXPECT_TRUE(window->lastMessage().contains(QStringLiteral("入力中のセル"))) << qPrintable(window->lastMessage());
+    EXPECT_TRUE(window->table().isEditing());
+}
+
+TEST_F(EditorWindowTest, AnAnnouncementBeingTypedInIsSaved)
+{
+    const QString path = write(route(), QStringLiteral("12.hy3"));
+    const QString tapePath = write("\"a\",0,0\r\n", QStringLiteral("12tp.csv"));
+    ASSERT_TRUE(window->openFile(path));
+    auto* tabs = window->findChild<QTabWidget*>();
+    tabs->setCurrentIndex(1);
+    window->announcementTable().setCurrentIndex(window->announcementTable().model()->index(0, 0));
+    window->announcementTable().setFocus();
+    type(Qt::Key_B, QStringLiteral("b"));
+    ASSERT_TRUE(window->announcementTable().isEditing());
+    action(QKeySequence(Qt::CTRL | Qt::Key_S))->trigger();
+    EXPECT_EQ(read(tapePath), QByteArray("\"b\",0,0\r\n"));
+    EXPECT_EQ(read(path), route());
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(EditorWindowTest, SaveAsAddsTheSuffixAndAFailedSaveKeepsTheChanges)
+{
+    EXPECT_EQ(EditorWindow::withFareSuffix(QStringLiteral("/d/21")), QStringLiteral("/d/21.hy3"));
+    EXPECT_EQ(EditorWindow::withFareSuffix(QStringLiteral("/d/21.hy3")), QStringLiteral("/d/21.hy3"));
+    EXPECT_EQ(EditorWindow::withFareSuffix(QStringLiteral("/d.x/21")), QStringLiteral("/d.x/21.hy3"));
+    QAction* saveAs = action(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ASSERT_TRUE(saveAs);
+    EXPECT_TRUE(saveAs->text().startsWith(QStringLiteral("名前を付けて保存")));
+
+    const QString path = write(route(), QStringLiteral("12.hy3"));
+    ASSERT_TRUE(window->openFile(path));
+    window->document().setCell(0, 0, QStringLiteral("駅"));
+    const QString nowhere = dir.filePath(QStringLiteral("missing/12.hy3"));
+    EXPECT_FALSE(window->saveAs(nowhere));
+    EXPECT_TRUE(window->lastMessage().contains(QDir::toNativeSeparators(nowhere))) << qPrintable(window->lastMessage());
+    EXPECT_TRUE(window->lastMessage().contains(QStringLiteral("フォルダーがありません"))) << qPrintable(window->lastMessage());
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(window->filePath(), QFileInfo(path).absoluteFilePath());
+}
+
+TEST_F(EditorWindowTest, ChartDialogShowsWhatTheCellsHoldAndWritesOnlyChanges)
+{
+    // Stop 2 issues no ticket; stop 3 holds the -1 marker from ticket 1.
+    const QByteArray bytes = le16(4) + record("A", 1, {}) + record("B", 0, {}) + record("C", 2, {-1, 0, 0, 7})
+                           + record("D", 3, {300, 250, 0, 9});
+    const QString path = write(bytes, QStringLiteral("4.hy3"));
+    ASSERT_TRUE(window->openFile(path));
+    auto openChart = [&](std::function<void(FareChartDialog*)> act) {
+        whenModal<FareChartDialog>(std::move(act));
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->text().startsWith(QStringLiteral("運賃表で入力")))
+                a->trigger();
+    };
+    openChart([&](FareChartDialog* d) {
+        QTableWidget& g = d->grid();
+        EXPECT_EQ(g.horizontalHeaderItem(0)->text(), QStringLiteral("券1"));
+        EXPECT_EQ(g.horizontalHeaderItem(1)->text(), QStringLiteral("券なし"));
+        EXPECT_EQ(g.item(2, 0)->text(), QStringLiteral("なし"));
+        EXPECT_EQ(g.item(3, 0)->text(), QStringLiteral("300"));
+        EXPECT_EQ(g.item(3, 2)->text(), QStringLiteral("250"));
+        EXPECT_EQ(g.item(3, 1)->flags(), Qt::NoItemFlags);
+        d->accept();
+    });
+    EXPECT_EQ(window->document().fareUndo().count(), 0);
+    EXPECT_FALSE(window->isWindowModified());
+    ASSERT_TRUE(window->save());
+    EXPECT_EQ(read(path), bytes);
+
+    // One cell typed (and left open) before OK: only it changes.
+    openChart([&](FareChartDialog* d) {
+        d->grid().setCurrentCell(3, 2);
+        d->grid().setFocus();
+        d->grid().editItem(d->grid().item(3, 2));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && editor != &d->grid());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(editor, &press);
+        for (QChar c : QStringLiteral("260")) {
+            QKeyEvent k(QEvent::KeyPress, Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &k);
+        }
+        d->accept();
+    });
+    EXPECT_EQ(window->document().fareUndo().count(), 1);
+    QByteArray expected = bytes;
+    const int stop4 = 2 + 3 * 305;
+    expected.replace(stop4 + 2 + 1 + 2 + 2 * 1, 2, le16(260));
+    ASSERT_TRUE(window->save());
+    EXPECT_EQ(read(path), expected);
 }
 
 TEST_F(EditorWindowTest, AnnouncementsBesideTheFareFileAreSavedWithIt)

@@ -88,11 +88,11 @@ TEST(RouteDocumentTest, DamagedFilesOpenWhatCanBeRead)
         const char* problem;
     };
     const Case cases[] = {
-        {QByteArray(), 0, "the stop count is 0"},
-        {le16(2) + record("A", 1, 5) + "\x01", 1, "the file ends inside stop 2 of 2"},
-        {le16(300) + record("A", 1, 5) + le16(1) + "B", 2, "the file ends inside stop 2 of 300"},
-        {le16(-4), 0, "negative"},
-        {odd(), 3, "do not convert cleanly"},
+        {QByteArray(), 0, "停留所の数が 0 です"},
+        {le16(2) + record("A", 1, 5) + "\x01", 1, "停留所 2 (全 2) の途中で終わっています"},
+        {le16(300) + record("A", 1, 5) + le16(1) + "B", 2, "停留所 2 (全 300) の途中で終わっています"},
+        {le16(-4), 0, "負の値"},
+        {odd(), 3, "Shift_JIS として正しく読めません"},
     };
     for (const Case& c : cases) {
         RouteDocument doc;
@@ -100,6 +100,48 @@ TEST(RouteDocumentTest, DamagedFilesOpenWhatCanBeRead)
         doc.loadFare(c.bytes, &problems);
         EXPECT_EQ(doc.stopCount(), c.stops);
         EXPECT_TRUE(problems.join(u'\n').contains(QString::fromUtf8(c.problem))) << qPrintable(problems.join(u'\n'));
+        // They hold while the file would be written back as read, and go with a change.
+        EXPECT_EQ(doc.fileProblems(), problems);
+        doc.insertStops(0, 1);
+        EXPECT_TRUE(doc.fileProblems().isEmpty());
+        doc.fareUndo().undo();
+        EXPECT_EQ(doc.fileProblems(), problems);
+    }
+}
+
+TEST(RouteDocumentTest, ChartCellsWriteOnlyWhatChanged)
+{
+    // Ticket 1 at A, none at B, ticket 2 at C; D holds -1 markers and a value outside the triangle.
+    std::vector<StopRecord> stops = stopsNamed({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                                QStringLiteral("D")});
+    stops[1].SeiriNum = 0;
+    stops[2].SeiriNum = 2;
+    stops[3].SeiriNum = 3;
+    stops[3].Data[1] = -1;
+    stops[3].Data[2] = 170;
+    stops[0].Data[2] = 55;   // outside the triangle: kept
+    struct Case {
+        const char* what;
+        std::vector<FareChart::Cell> cells;
+        bool changes;
+        int row, column, value;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false, 0, 0, 0},
+        {"the same values again", {{3, 0, -1}, {3, 2, 170}}, false, 0, 0, 0},
+        {"a stop without a ticket has no column", {{3, 1, 300}}, false, 0, 0, 0},
+        {"one fare", {{3, 2, 190}}, true, 3, 2, 190},
+        {"a marker becomes a fare", {{3, 0, 210}}, true, 3, 1, 210},
+    };
+    for (const Case& c : cases) {
+        RouteDocument doc;
+        doc.startNew(stops);
+        EXPECT_EQ(doc.setChartCells(c.cells, QStringLiteral("運賃表で入力")), c.changes) << c.what;
+        EXPECT_EQ(doc.fareUndo().count(), c.changes ? 1 : 0) << c.what;
+        std::vector<StopRecord> expected = stops;
+        if (c.changes)
+            expected[std::size_t(c.row)].Data[std::size_t(c.column)] = std::int16_t(c.value);
+        EXPECT_EQ(doc.stops(), expected) << c.what;
     }
 }
 
@@ -233,6 +275,25 @@ TEST(RouteDocumentTest, AnnouncementsSaveAsCodePage932WithCrLf)
     doc.tapeUndo().setIndex(0);
     ASSERT_TRUE(doc.tapeBytes(out));
     EXPECT_EQ(out, original);
+}
+
+TEST(RouteDocumentTest, ChartCellTexts)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {{"なし", true, -1}, {"-", true, -1}, {"−", true, -1}, {"-1", true, -1}, {" 170 ", true, 170},
+                          {"", true, 0}, {"−20", true, -20}, {"abc", false, 0}, {"40000", false, 0}};
+    for (const Case& c : cases) {
+        std::int16_t v = 99;
+        EXPECT_EQ(FareChart::parseCellText(QString::fromUtf8(c.text), v), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(v, c.value) << c.text;
+    }
+    EXPECT_EQ(FareChart::cellText(-1), QStringLiteral("なし"));
+    EXPECT_EQ(FareChart::cellText(0), QStringLiteral("0"));
 }
 
 TEST(RouteDocumentTest, ChartGoesIntoTheColumnsAsOneUndo)
