@@ -113,7 +113,7 @@ EditorWindow::EditorWindow(Options options) : opt_(std::move(options)), doc_(std
     auto* tapeTab = new QWidget(tabs_);
     buildFareTab(fareTab);
     buildTapeTab(tapeTab);
-    tabs_->addTab(fareTab, QStringLiteral("運賃データ(&R)"));
+    tabs_->addTab(fareTab, QStringLiteral("運賃データ(&D)"));
     tabs_->addTab(tapeTab, QStringLiteral("放送データ(&T)"));
     setCentralWidget(tabs_);
     buildMenus();
