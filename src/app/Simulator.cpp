@@ -102,6 +102,7 @@ frmCtl& Simulator::console()
     if (!console_) {
         frmCtl::Hooks hooks;
         hooks.modelName = opt_.modelName;
+        hooks.settingsFile = ini_->path();
         hooks.showOptions = [this] { options().exec(); };
         hooks.saveIni = [this] { SaveIni(); };
         hooks.lookWhenShown = opt_.consoleAfterPanelPaint;

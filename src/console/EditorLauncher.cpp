@@ -25,7 +25,19 @@ QString fareFile(const QString& fareFolder, const QString& routeText)
     return RouteEntry::withSeparator(fareFolder) + RouteEntry::routeNumber(routeText) + QStringLiteral(".hy3");
 }
 
-bool start(const QString& programFolder, const QString& fareFile, QString* error)
+QStringList arguments(const Target& target)
+{
+    QStringList args;
+    if (!target.settingsFile.isEmpty() && QFileInfo(target.settingsFile).isFile())
+        args << QStringLiteral("--settings") << QFileInfo(target.settingsFile).absoluteFilePath();
+    // The simulator's rule: an empty folder setting is the current folder.
+    args << QStringLiteral("--announcements")
+         << QFileInfo(target.tapeFolder.isEmpty() ? QStringLiteral(".") : target.tapeFolder).absoluteFilePath();
+    args << QFileInfo(target.fareFile).absoluteFilePath();
+    return args;
+}
+
+bool start(const QString& programFolder, const Target& target, QString* error)
 {
     const QString editor = findEditor(programFolder);
     if (editor.isEmpty()) {
@@ -34,7 +46,7 @@ bool start(const QString& programFolder, const QString& fareFile, QString* error
                                     "このプログラムと同じフォルダーか PATH の通ったフォルダーに置いてください。");
         return false;
     }
-    if (!QProcess::startDetached(editor, {QFileInfo(fareFile).absoluteFilePath()})) {
+    if (!QProcess::startDetached(editor, arguments(target))) {
         if (error)
             *error = QStringLiteral("運賃データエディタ (%1) を起動できません。").arg(editor);
         return false;

@@ -12,7 +12,17 @@ QString findEditor(const QString& programFolder);
 // digit lists' route, in the fare folder.
 QString fareFile(const QString& fareFolder, const QString& routeText);
 
+// What the editor is started on: the route's fare file, and what the simulator reads with it.
+struct Target {
+    QString fareFile;
+    QString settingsFile;   // the simulator's settings (.in4), for the preview; empty: none yet
+    QString tapeFolder;     // the announcement folder (<route>tp.csv); empty: the current folder
+};
+
+// The editor's command line for a target.
+QStringList arguments(const Target& target);
+
 // False, with a message for the user, when the editor cannot be started.
-bool start(const QString& programFolder, const QString& fareFile, QString* error = nullptr);
+bool start(const QString& programFolder, const Target& target, QString* error = nullptr);
 
 } // namespace EditorLauncher

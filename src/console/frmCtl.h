@@ -45,6 +45,7 @@ public:
         std::function<void()> saveIni;            // at a confirmed exit
         std::function<void()> quit;               // ends the program
         QString modelName = QStringLiteral("FD-630");
+        QString settingsFile;                     // the .in4 the simulator reads, for the editor's preview
         // The controls' style sheets are set when the console first shows rather than
         // while it is built (a start that puts the panel on the screen first).
         bool lookWhenShown = false;

@@ -40,8 +40,11 @@ void frmCtl::contextMenuEvent(QContextMenuEvent* event)
         messageBox(this, MessageIcon::None, QStringLiteral("トルマリオVed4"), QStringLiteral("系統を入力してください。"));
         return;
     }
-    const QString file = EditorLauncher::fareFile(settings_.Text2[0], route);
+    EditorLauncher::Target target;
+    target.fareFile = EditorLauncher::fareFile(settings_.Text2[0], route);
+    target.settingsFile = hooks_.settingsFile;
+    target.tapeFolder = settings_.Text2[1];
     QString error;
-    if (!EditorLauncher::start(QCoreApplication::applicationDirPath(), file, &error))
+    if (!EditorLauncher::start(QCoreApplication::applicationDirPath(), target, &error))
         messageBox(this, MessageIcon::Warning, QStringLiteral("トルマリオVed4"), error);
 }

@@ -1,5 +1,7 @@
 #include "editor/AnnouncementModel.h"
 
+#include <QBrush>
+#include <QColor>
 #include <limits>
 
 #include "core/Cp932.h"
@@ -41,10 +43,12 @@ QVariant AnnouncementModel::data(const QModelIndex& index, int role) const
             return item.Text;
         return QString::number(index.column() == 1 ? item.StepFlag : item.SoundFlag);
     }
-    if (role == Qt::ToolTipRole && index.column() == 0) {
-        const QStringList bad = Cp932::unencodable(item.Text);
-        if (!bad.isEmpty())
-            return QStringLiteral("Shift_JIS にない文字があります: %1").arg(bad.join(u' '));
+    // A text the file cannot hold is marked as it is typed, so the save is never the first to tell.
+    if (index.column() == 0 && (role == Qt::ToolTipRole || role == Qt::BackgroundRole)) {
+        const QString why = RouteDocument::tapeTextProblem(item.Text);
+        if (why.isEmpty())
+            return {};
+        return role == Qt::ToolTipRole ? QVariant(why) : QVariant(QBrush(QColor(0xFF, 0xC8, 0xC8)));
     }
     return {};
 }

@@ -35,6 +35,26 @@ bool EditTableView::commitOpenEditor()
     return true;
 }
 
+void EditTableView::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* old = this->model())
+        old->disconnect(this);
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        keptRow_ = currentIndex().row();
+        keptColumn_ = currentIndex().column();
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        const int rows = this->model()->rowCount();
+        if (keptRow_ < 0 || rows == 0)
+            return;
+        const QModelIndex index = this->model()->index(std::min(keptRow_, rows - 1), std::max(0, keptColumn_));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    });
+}
+
 void EditTableView::moveDown()
 {
     const QModelIndex cur = currentIndex();

@@ -15,6 +15,9 @@ public:
     // The model refused the last text written into it (connected to its editRejected).
     void noteRejected() { rejected_ = true; }
 
+    // A reset of the model (a structural change or its undo) keeps the current cell where it was.
+    void setModel(QAbstractItemModel* model) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -24,4 +27,6 @@ private:
     void moveDown();
 
     bool rejected_ = false;
+    int keptRow_ = -1;
+    int keptColumn_ = -1;
 };

@@ -36,15 +36,25 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QStandardPaths>
+#include <QBuffer>
+#include <QDateTime>
 #include <cerrno>
 
+#include "core/Cp932.h"
+#include "core/Hy3File.h"
 #include "core/SafeFile.h"
 #include "editor/AnnouncementModel.h"
+#include "editor/AnnouncementTab.h"
+#include "editor/FareTab.h"
+#include "editor/TableActions.h"
 #include "editor/EditTableView.h"
 #include "editor/FareChartDialog.h"
+#include "editor/FareChartSheet.h"
 #include "editor/FareChart.h"
 #include "editor/PanelPreview.h"
 #include "editor/RouteDocument.h"
+#include "editor/StandardAnnouncements.h"
 #include "editor/StopTableModel.h"
 #include "panel/Form1.h"
 #include "sound/AudioEngine.h"
@@ -105,30 +115,55 @@ QString writeFailure(const SafeFile::Error& e)
 EditorWindow::EditorWindow(Options options) : opt_(std::move(options)), doc_(std::make_unique<RouteDocument>())
 {
     setAcceptDrops(true);
-    model_ = new StopTableModel(*doc_, this);
-    tapeModel_ = new AnnouncementModel(*doc_, this);
-
     tabs_ = new QTabWidget(this);
-    auto* fareTab = new QWidget(tabs_);
-    auto* tapeTab = new QWidget(tabs_);
-    buildFareTab(fareTab);
-    buildTapeTab(tapeTab);
-    tabs_->addTab(fareTab, QStringLiteral("運賃データ(&D)"));
-    tabs_->addTab(tapeTab, QStringLiteral("放送データ(&T)"));
+    fareTab_ = new FareTab(*doc_, opt_.scrollClock, tabs_);
+    tapeTab_ = new AnnouncementTab(*doc_, tabs_);
+    model_ = &fareTab_->model();
+    tapeModel_ = &tapeTab_->model();
+    table_ = &fareTab_->table();
+    tapeTable_ = &tapeTab_->table();
+    preview_ = &fareTab_->preview();
+    problems_ = &fareTab_->problemList();
+    settingsLabel_ = &fareTab_->settingsLabel();
+    tabs_->addTab(fareTab_, QStringLiteral("運賃データ(&D)"));
+    tabs_->addTab(tapeTab_, QStringLiteral("放送データ(&T)"));
     setCentralWidget(tabs_);
     buildMenus();
+
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updatePreview(); });
+    connect(fareTab_, &FareTab::settingsFileChosen, this, [this](const QString& path) { loadPreviewSettings(path); });
+    connect(problems_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const int row = item->data(Qt::UserRole).toInt();
+        const bool tape = item->data(Qt::UserRole + 1).toBool();
+        if (tape) {
+            tabs_->setCurrentIndex(1);
+            tapeTab_->actions().goTo(row, 0);
+        } else if (row >= 0 && row < doc_->stopCount()) {
+            const int column = item->data(Qt::UserRole + 2).toInt();
+            fareTab_->actions().goTo(row, std::max(0, column));
+        }
+    });
+    for (TableActions* actions : {&fareTab_->actions(), &tapeTab_->actions()})
+        connect(actions, &TableActions::refused, this, [this](const QString& text) {
+            tell(QStringLiteral("編集"), text, true);
+        });
+    connect(tapeTab_, &AnnouncementTab::listenRequested, this, &EditorWindow::listen);
+    connect(tapeTab_, &AnnouncementTab::stopRequested, this, [this] {
+        if (speech_)
+            speech_->stop();
+    });
+    connect(tapeTab_, &AnnouncementTab::makeRequested, this, &EditorWindow::makeAnnouncements);
+    connect(doc_.get(), &RouteDocument::announcementsReset, this, &EditorWindow::updateProblems);
 
     connect(&doc_->fareUndo(), &QUndoStack::cleanChanged, this, &EditorWindow::updateTitle);
     connect(&doc_->tapeUndo(), &QUndoStack::cleanChanged, this, &EditorWindow::updateTitle);
     // The problems of the file as read come and go with its unchanged state.
     connect(&doc_->fareUndo(), &QUndoStack::cleanChanged, this, &EditorWindow::updateProblems);
     connect(model_, &StopTableModel::editRejected, this, [this](const QString& why) {
-        table_->noteRejected();
         statusBar()->showMessage(why, 8000);
         QApplication::beep();
     });
     connect(tapeModel_, &AnnouncementModel::editRejected, this, [this](const QString& why) {
-        tapeTable_->noteRejected();
         statusBar()->showMessage(why, 8000);
     });
     connect(doc_.get(), &RouteDocument::cellsChanged, this, [this](int top, int, int bottom, int) {
@@ -143,7 +178,28 @@ EditorWindow::EditorWindow(Options options) : opt_(std::move(options)), doc_(std
     });
 
     resize(1100, 760);
+    restoreLayout();
     newRoute();
+}
+
+void EditorWindow::restoreLayout()
+{
+    if (!opt_.rememberRecent)
+        return;
+    const QSettings settings(QStringLiteral("FD-630"), QStringLiteral("fd-edit"));
+    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    fareTab_->splitter().restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+    fareTab_->setZoom(settings.value(QStringLiteral("zoom"), 1).toInt());
+}
+
+void EditorWindow::saveLayout()
+{
+    if (!opt_.rememberRecent)
+        return;
+    QSettings settings(QStringLiteral("FD-630"), QStringLiteral("fd-edit"));
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("splitter"), fareTab_->splitter().saveState());
+    settings.setValue(QStringLiteral("zoom"), fareTab_->zoom());
 }
 
 EditorWindow::~EditorWindow()
@@ -154,127 +210,6 @@ EditorWindow::~EditorWindow()
     doc_->fareUndo().disconnect(this);
     doc_->tapeUndo().disconnect(this);
     delete tabs_;
-    delete model_;
-    delete tapeModel_;
-}
-
-void EditorWindow::buildFareTab(QWidget* tab)
-{
-    auto* layout = new QVBoxLayout(tab);
-    auto* splitter = new QSplitter(Qt::Vertical, tab);
-    layout->addWidget(splitter);
-
-    // The preview with its controls.
-    auto* top = new QWidget(splitter);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(top);
-    preview_ = new PanelPreview(scroll, opt_.scrollClock);
-    scroll->setWidget(preview_);
-    scroll->setWidgetResizable(false);
-    scroll->setMinimumHeight(Form1::kHeight + 8);
-    scroll->setFrameShape(QFrame::NoFrame);
-    topLayout->addWidget(scroll, 1);
-    auto* side = new QVBoxLayout;
-    side->addWidget(new QLabel(QStringLiteral("表示倍率:"), top));
-    zoomBox_ = new QComboBox(top);
-    for (int z = 1; z <= Form1::kMaxZoom; ++z)
-        zoomBox_->addItem(QStringLiteral("%1 倍").arg(z), z);
-    connect(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        preview_->setZoom(i + 1);
-        preview_->adjustSize();
-    });
-    side->addWidget(zoomBox_);
-    auto* chooseSettings = new QPushButton(QStringLiteral("設定ファイル..."), top);
-    connect(chooseSettings, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("プレビューの設定ファイル"), QString(),
-                                                          QStringLiteral("設定ファイル (*.in4);;すべてのファイル (*)"));
-        if (!path.isEmpty())
-            loadPreviewSettings(path);
-    });
-    side->addWidget(chooseSettings);
-    auto* defaults = new QPushButton(QStringLiteral("既定の設定"), top);
-    connect(defaults, &QPushButton::clicked, this, [this] { loadPreviewSettings(QString()); });
-    side->addWidget(defaults);
-    settingsLabel_ = new QLabel(QStringLiteral("設定: 既定"), top);
-    settingsLabel_->setWordWrap(true);
-    side->addWidget(settingsLabel_);
-    side->addStretch();
-    topLayout->addLayout(side);
-
-    table_ = new EditTableView(splitter);
-    table_->setModel(model_);
-    table_->horizontalHeader()->setDefaultSectionSize(64);
-    table_->setColumnWidth(RouteDocument::kNameColumn, 200);
-    table_->setColumnWidth(RouteDocument::kTicketColumn, 90);
-    table_->verticalHeader()->setDefaultSectionSize(24);
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updatePreview(); });
-
-    problems_ = new QListWidget(splitter);
-    connect(problems_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        const int row = item->data(Qt::UserRole).toInt();
-        if (row >= 0 && row < doc_->stopCount())
-            table_->setCurrentIndex(model_->index(row, RouteDocument::kNameColumn));
-        table_->setFocus();
-    });
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setStretchFactor(2, 0);
-    splitter->setSizes({Form1::kHeight + 8, 360, 100});
-}
-
-void EditorWindow::buildTapeTab(QWidget* tab)
-{
-    auto* layout = new QVBoxLayout(tab);
-    auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("行を追加"), tab);
-    auto* remove = new QPushButton(QStringLiteral("行を削除"), tab);
-    auto* up = new QPushButton(QStringLiteral("上へ"), tab);
-    auto* down = new QPushButton(QStringLiteral("下へ"), tab);
-    auto* speak = new QPushButton(QStringLiteral("試聴"), tab);
-    auto* stop = new QPushButton(QStringLiteral("■"), tab);
-    for (QPushButton* b : {add, remove, up, down, speak, stop})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    tapeTable_ = new EditTableView(tab);
-    tapeTable_->setModel(tapeModel_);
-    tapeTable_->horizontalHeader()->setStretchLastSection(false);
-    tapeTable_->setColumnWidth(0, 600);
-    tapeTable_->setColumnWidth(1, 170);
-    tapeTable_->setColumnWidth(2, 120);
-    layout->addWidget(tapeTable_);
-
-    auto current = [this] { return tapeTable_->currentIndex().isValid() ? tapeTable_->currentIndex().row() : -1; };
-    auto select = [this](int row) {
-        if (row >= 0 && row < tapeModel_->rowCount())
-            tapeTable_->setCurrentIndex(tapeModel_->index(row, 0));
-    };
-    connect(add, &QPushButton::clicked, this, [this, current, select] {
-        const int at = current() + 1;
-        doc_->insertAnnouncement(at, TapeItem{});
-        select(at);
-    });
-    connect(remove, &QPushButton::clicked, this, [this, current, select] {
-        const int at = current();
-        doc_->removeAnnouncement(at);
-        select(std::min(at, tapeModel_->rowCount() - 1));
-    });
-    connect(up, &QPushButton::clicked, this, [this, current, select] {
-        const int at = current();
-        doc_->moveAnnouncement(at, -1);
-        select(at - 1);
-    });
-    connect(down, &QPushButton::clicked, this, [this, current, select] {
-        const int at = current();
-        doc_->moveAnnouncement(at, 1);
-        select(at + 1);
-    });
-    connect(speak, &QPushButton::clicked, this, &EditorWindow::listen);
-    connect(stop, &QPushButton::clicked, this, [this] {
-        if (speech_)
-            speech_->stop();
-    });
 }
 
 void EditorWindow::buildMenus()
@@ -314,45 +249,85 @@ void EditorWindow::buildMenus()
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    auto onTab = [this](QUndoStack& fare, QUndoStack& tape) -> QUndoStack& {
-        return tabs_->currentIndex() == 0 ? fare : tape;
+    // Undo and redo of the tab shown, named after their step, disabled when there is none.
+    undoAction_ = edit->addAction(QStringLiteral("元に戻す(&U)"), this, [this] {
+        if (commitEdits())
+            currentActions().rows().undoStack().undo();
+    });
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_ = edit->addAction(QStringLiteral("やり直し(&R)"), this, [this] {
+        if (commitEdits())
+            currentActions().rows().undoStack().redo();
+    });
+    redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    auto updateUndo = [this] {
+        QUndoStack& stack = currentActions().rows().undoStack();
+        undoAction_->setEnabled(stack.canUndo());
+        undoAction_->setText(stack.canUndo() ? QStringLiteral("元に戻す: %1(&U)").arg(stack.undoText())
+                                             : QStringLiteral("元に戻す(&U)"));
+        redoAction_->setEnabled(stack.canRedo());
+        redoAction_->setText(stack.canRedo() ? QStringLiteral("やり直し: %1(&R)").arg(stack.redoText())
+                                             : QStringLiteral("やり直し(&R)"));
     };
-    a = edit->addAction(QStringLiteral("元に戻す(&U)"), this, [this, onTab] { onTab(doc_->fareUndo(), doc_->tapeUndo()).undo(); });
-    a->setShortcut(QKeySequence::Undo);
-    a = edit->addAction(QStringLiteral("やり直し(&R)"), this, [this, onTab] { onTab(doc_->fareUndo(), doc_->tapeUndo()).redo(); });
-    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QUndoStack* stack : {&doc_->fareUndo(), &doc_->tapeUndo()})
+        connect(stack, &QUndoStack::indexChanged, this, updateUndo);
+    connect(tabs_, &QTabWidget::currentChanged, this, updateUndo);
+    updateUndo();
     edit->addSeparator();
-    a = edit->addAction(QStringLiteral("コピー(&C)"), this, &EditorWindow::copySelection);
-    a->setShortcut(QKeySequence::Copy);
-    a = edit->addAction(QStringLiteral("貼り付け(&P)"), this, &EditorWindow::pasteClipboard);
-    a->setShortcut(QKeySequence::Paste);
-    a = edit->addAction(QStringLiteral("消去(&L)"), this, &EditorWindow::clearSelection);
+    a = edit->addAction(QStringLiteral("コピー(&C)"), this, [this] { currentActions().copy(); });
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    a = edit->addAction(QStringLiteral("貼り付け(&P)"), this, [this] { currentActions().paste(); });
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    a = edit->addAction(QStringLiteral("消去(&L)"), this, [this] { currentActions().clear(); });
     a->setShortcut(QKeySequence::Delete);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     table_->addAction(a);
-    a = edit->addAction(QStringLiteral("下へコピー(&D)"), this, &EditorWindow::fillDown);
+    tapeTable_->addAction(a);
+    a = edit->addAction(QStringLiteral("下へコピー(&D)"), this, [this] { currentActions().fillDown(); });
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    a = edit->addAction(QStringLiteral("右へコピー(&G)"), this, &EditorWindow::fillRight);
+    a = edit->addAction(QStringLiteral("右へコピー(&G)"), this, [this] { currentActions().fillRight(); });
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     edit->addSeparator();
     a = edit->addAction(QStringLiteral("停留所を検索(&F)..."), this, &EditorWindow::findStop);
-    a->setShortcut(QKeySequence::Find);
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
-    QMenu* stops = menuBar()->addMenu(QStringLiteral("停留所(&S)"));
-    a = stops->addAction(QStringLiteral("挿入(&I)"), this, &EditorWindow::insertStop);
+    // The rows of the tab shown: stops or announcements.
+    QMenu* rows = menuBar()->addMenu(QStringLiteral("行(&S)"));
+    a = rows->addAction(QStringLiteral("挿入(&I)"), this, [this] { currentActions().insertRow(); });
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    a = stops->addAction(QStringLiteral("削除(&D)"), this, &EditorWindow::removeStops);
+    a = rows->addAction(QStringLiteral("末尾に追加(&E)"), this, [this] { currentActions().addRowAtEnd(); });
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert));
+    a = rows->addAction(QStringLiteral("削除(&D)"), this, [this] { currentActions().removeRows(); });
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    a = stops->addAction(QStringLiteral("複製(&C)"), this, &EditorWindow::duplicateStops);
+    a = rows->addAction(QStringLiteral("複製(&C)"), this, [this] { currentActions().duplicateRows(); });
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    a = stops->addAction(QStringLiteral("上へ移動(&U)"), this, [this] { moveStops(-1); });
+    a = rows->addAction(QStringLiteral("上へ移動(&U)"), this, [this] { currentActions().moveRows(-1); });
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
-    a = stops->addAction(QStringLiteral("下へ移動(&N)"), this, [this] { moveStops(1); });
+    a = rows->addAction(QStringLiteral("下へ移動(&N)"), this, [this] { currentActions().moveRows(1); });
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
 
     QMenu* fares = menuBar()->addMenu(QStringLiteral("運賃(&R)"));
     fares->addAction(QStringLiteral("運賃表で入力(&T)..."), this, &EditorWindow::chartFromTable);
     fares->addAction(QStringLiteral("規則から作成(&G)..."), this, &EditorWindow::chartFromRule);
+    fares->addAction(QStringLiteral("運賃表を印刷/PDF(&P)..."), this, [this] {
+        if (!commitEdits())
+            return;
+        const QStringList filters{QStringLiteral("運賃表 A4 PDF (*.pdf)"), QStringLiteral("運賃表 A3 PDF (*.pdf)"),
+                                  QStringLiteral("運賃表 A4 PNG (*.png)"), QStringLiteral("運賃表 A3 PNG (*.png)")};
+        QString filter = filters.first();
+        const QString suggested = path_.isEmpty() ? QString()
+                                                  : QFileInfo(path_).absoluteDir().filePath(routeText() + QStringLiteral("運賃表.pdf"));
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("運賃表を書き出す"), suggested,
+                                                    filters.join(QStringLiteral(";;")), &filter);
+        if (path.isEmpty())
+            return;
+        const bool png = filter.contains(QStringLiteral("PNG"));
+        if (QFileInfo(path).suffix().isEmpty())
+            path += png ? QStringLiteral(".png") : QStringLiteral(".pdf");
+        writeChart(path, filter.contains(QStringLiteral("A3")) ? FareChartSheet::Paper::A3 : FareChartSheet::Paper::A4);
+    });
+    fares->addSeparator();
+    fares->addAction(QStringLiteral("放送文を作成(&M)..."), this, &EditorWindow::makeAnnouncements);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     showAllColumns_ = view->addAction(QStringLiteral("データ7〜150列を表示(&A)"));
@@ -369,10 +344,11 @@ void EditorWindow::buildMenus()
 // ---------------------------------------------------------------------------------------------
 // Files
 
-QString EditorWindow::tapePathFor(const QString& farePath)
+QString EditorWindow::tapePathFor(const QString& farePath, const QString& folder)
 {
     const QFileInfo info(farePath);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral("tp.csv"));
+    const QDir dir = folder.isEmpty() ? info.dir() : QDir(folder);
+    return dir.filePath(info.completeBaseName() + QStringLiteral("tp.csv"));
 }
 
 QString EditorWindow::routeText() const
@@ -400,6 +376,7 @@ bool EditorWindow::openFile(const QString& path)
         path_ = QFileInfo(path).absoluteFilePath();
         updateTitle();
         statusBar()->showMessage(QStringLiteral("%1 はまだありません。保存すると作られます。").arg(path_));
+        offerRecovery();
         return true;
     }
     QFile file(path);
@@ -417,7 +394,7 @@ bool EditorWindow::openFile(const QString& path)
     path_ = QFileInfo(path).absoluteFilePath();
 
     // The announcements beside it, when there are any.
-    const QString tapePath = tapePathFor(path_);
+    const QString tapePath = tapePathFor(path_, tapeFolder_);
     QStringList tapeProblems;
     if (QFileInfo(tapePath).isFile()) {
         QFile tape(tapePath);
@@ -440,6 +417,7 @@ bool EditorWindow::openFile(const QString& path)
     updateTitle();
     updateProblems();
     updatePreview();
+    offerRecovery();
     const QStringList all = problems + tapeProblems;
     if (!all.isEmpty()) {
         // Told once the window is up; the file stays open as far as it was read.
@@ -451,6 +429,85 @@ bool EditorWindow::openFile(const QString& path)
         lastMessage_.clear();
     }
     return true;
+}
+
+QString EditorWindow::recoveryPath(const QString& path)
+{
+    if (!path.isEmpty())
+        return path + QStringLiteral(".recover");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("新規.hy3.recover"));
+}
+
+bool EditorWindow::writeRecovery()
+{
+    if (!doc_->fareModified() && !doc_->tapeModified())
+        return true;
+    commitEdits();
+    QByteArray fare;
+    QString error;
+    if (!doc_->fareBytes(fare, &error)) {
+        // A name code page 932 cannot hold: the others are kept, that name as "?".
+        std::vector<StopRecord> stops = doc_->stops();
+        for (StopRecord& s : stops)
+            s.Chimei = Cp932::decode(Cp932::encode(s.Chimei));
+        QBuffer buffer(&fare);
+        buffer.open(QIODevice::WriteOnly);
+        Hy3File::write(buffer, stops);
+    }
+    std::vector<SafeFile::Part> parts{{recoveryPath(path_), fare}};
+    QByteArray tape;
+    if (doc_->tapeModified() && !path_.isEmpty() && doc_->tapeBytes(tape))
+        parts.push_back({tapePathFor(path_, tapeFolder_) + QStringLiteral(".recover"), tape});
+    SafeFile::Error failure;
+    if (!SafeFile::writeAll(parts, &failure)) {
+        std::fprintf(stderr, "fd-edit: %s\n", qUtf8Printable(writeFailure(failure)));
+        return false;
+    }
+    return true;
+}
+
+void EditorWindow::offerRecovery()
+{
+    const QString recover = recoveryPath(path_);
+    if (!QFileInfo(recover).isFile())
+        return;
+    const auto answer = ask(QStringLiteral("%1 には保存されなかった変更の回復ファイルがあります (%2)。\n"
+                                           "回復しますか？ 「いいえ」で回復ファイルを削除します。")
+                                .arg(QFileInfo(path_).fileName(), QFileInfo(recover).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const QString tapeRecover = tapePathFor(path_, tapeFolder_) + QStringLiteral(".recover");
+    if (answer == QMessageBox::No) {
+        QFile::remove(recover);
+        QFile::remove(tapeRecover);
+        return;
+    }
+    if (answer != QMessageBox::Yes)
+        return;
+    QFile file(recover);
+    Hy3Contents contents;
+    if (!file.open(QIODevice::ReadOnly) || !Hy3File::read(file, contents, RouteDocument::kMaxStops)) {
+        tell(QStringLiteral("回復"), QStringLiteral("%1 を読めません").arg(recover), true);
+        return;
+    }
+    doc_->replaceStops(contents.records, QStringLiteral("回復"));
+    QFile tapeFile(tapeRecover);
+    if (tapeFile.open(QIODevice::ReadOnly)) {
+        const TapeCsvResult r = TapeCsvReader::read(tapeFile.readAll());
+        doc_->replaceAnnouncements(std::vector<TapeItem>(r.items.begin(), r.items.end()), QStringLiteral("回復"));
+    }
+    restoreCurrent(0, RouteDocument::kNameColumn);
+    updateTitle();
+}
+
+void EditorWindow::terminate(int signalNumber)
+{
+    // Whatever was not saved goes to a recovery copy beside the file, offered at the next open.
+    writeRecovery();
+    if (speech_)
+        speech_->stop();
+    QCoreApplication::exit(128 + signalNumber);
 }
 
 QString EditorWindow::withFareSuffix(const QString& path)
@@ -511,7 +568,7 @@ bool EditorWindow::saveAs(const QString& path)
     // The announcements go beside it when they were changed, or follow a file saved elsewhere;
     // both are written, or neither.
     std::vector<SafeFile::Part> parts{{target, fare}};
-    const QString tapePath = tapePathFor(target);
+    const QString tapePath = tapePathFor(target, tapeFolder_);
     const bool withTape = doc_->tapeModified() || (!sameFile && !doc_->announcements().empty());
     QByteArray tape;
     if (withTape) {
@@ -531,6 +588,10 @@ bool EditorWindow::saveAs(const QString& path)
     doc_->markFareSaved(fare);
     if (withTape)
         doc_->markTapeSaved(tape);
+    if (target == path_ || path_.isEmpty()) {
+        QFile::remove(recoveryPath(path_));
+        QFile::remove(tapePath + QStringLiteral(".recover"));
+    }
     path_ = target;
     addRecent(path_);
     updateTitle();
@@ -590,6 +651,7 @@ void EditorWindow::closeEvent(QCloseEvent* event)
     if (confirmDiscard()) {
         if (speech_)
             speech_->stop();
+        saveLayout();
         event->accept();
     } else {
         event->ignore();
@@ -637,6 +699,15 @@ void EditorWindow::fillRecentMenu()
         recent = QSettings(QStringLiteral("FD-630"), QStringLiteral("fd-edit")).value(QStringLiteral("recentFiles")).toStringList();
     for (const QString& path : recent)
         recentMenu_->addAction(path, this, [this, path] {
+            if (!QFileInfo::exists(path)) {
+                tell(QStringLiteral("最近使ったファイル"), QStringLiteral("%1 が見つかりません。一覧から外します。").arg(path), true);
+                QSettings settings(QStringLiteral("FD-630"), QStringLiteral("fd-edit"));
+                QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
+                recent.removeAll(path);
+                settings.setValue(QStringLiteral("recentFiles"), recent);
+                fillRecentMenu();
+                return;
+            }
             if (confirmDiscard())
                 openFile(path);
         });
@@ -686,121 +757,21 @@ void EditorWindow::updateProblems()
                                                                        : QString();
         auto* item = new QListWidgetItem(mark + p.text, problems_);
         item->setData(Qt::UserRole, p.stop);
+        item->setData(Qt::UserRole + 2, p.column);
         if (p.level == RouteProblem::Level::Error)
             item->setForeground(QColor(0xC0, 0, 0));
     }
-}
-
-EditorWindow::Block EditorWindow::selectedBlock(QTableView& view) const
-{
-    Block b;
-    const QModelIndexList sel = view.selectionModel()->selectedIndexes();
-    if (sel.isEmpty()) {
-        const QModelIndex cur = view.currentIndex();
-        if (cur.isValid())
-            b = {cur.row(), cur.column(), cur.row(), cur.column()};
-        return b;
+    for (const RouteProblem& p : doc_->tapeProblems()) {
+        auto* item = new QListWidgetItem(QStringLiteral("エラー: ") + p.text, problems_);
+        item->setData(Qt::UserRole, p.stop);
+        item->setData(Qt::UserRole + 1, true);
+        item->setForeground(QColor(0xC0, 0, 0));
     }
-    b = {sel.first().row(), sel.first().column(), sel.first().row(), sel.first().column()};
-    for (const QModelIndex& i : sel) {
-        b.top = std::min(b.top, i.row());
-        b.bottom = std::max(b.bottom, i.row());
-        b.left = std::min(b.left, i.column());
-        b.right = std::max(b.right, i.column());
-    }
-    return b;
 }
 
-void EditorWindow::copySelection()
+TableActions& EditorWindow::currentActions()
 {
-    if (tabs_->currentIndex() != 0)
-        return;
-    const Block b = selectedBlock(*table_);
-    if (b.valid())
-        QApplication::clipboard()->setText(doc_->copyBlock(b.top, b.left, b.bottom, b.right));
-}
-
-void EditorWindow::pasteClipboard()
-{
-    if (tabs_->currentIndex() != 0)
-        return;
-    const QModelIndex cur = table_->currentIndex();
-    const Block b = selectedBlock(*table_);
-    const int row = b.valid() ? b.top : std::max(0, cur.row());
-    const int column = b.valid() ? b.left : std::max(0, cur.column());
-    QString error;
-    if (!doc_->pasteBlock(row, column, QApplication::clipboard()->text(), &error)) {
-        if (!error.isEmpty())
-            tell(QStringLiteral("貼り付け"), QStringLiteral("貼り付けられません: %1").arg(error), true);
-        return;
-    }
-    restoreCurrent(row, column);
-}
-
-void EditorWindow::clearSelection()
-{
-    const Block b = selectedBlock(*table_);
-    if (!b.valid())
-        return;
-    QStringList lines;
-    for (int r = b.top; r <= b.bottom; ++r)
-        lines << QStringList(b.right - b.left + 1, QString()).join(u'\t');
-    doc_->pasteBlock(b.top, b.left, lines.join(u'\n'));
-}
-
-void EditorWindow::fillDown()
-{
-    const Block b = selectedBlock(*table_);
-    if (b.valid())
-        doc_->fillDown(b.top, b.left, b.bottom, b.right);
-}
-
-void EditorWindow::fillRight()
-{
-    const Block b = selectedBlock(*table_);
-    if (b.valid())
-        doc_->fillRight(b.top, b.left, b.bottom, b.right);
-}
-
-void EditorWindow::insertStop()
-{
-    const QModelIndex cur = table_->currentIndex();
-    const int row = cur.isValid() ? cur.row() : doc_->stopCount();
-    doc_->insertStops(row, 1);
-    restoreCurrent(row, RouteDocument::kNameColumn);
-}
-
-void EditorWindow::removeStops()
-{
-    const Block b = selectedBlock(*table_);
-    if (!b.valid())
-        return;
-    doc_->removeStops(b.top, b.bottom - b.top + 1);
-    restoreCurrent(b.top, std::max(0, b.left));
-}
-
-void EditorWindow::duplicateStops()
-{
-    const Block b = selectedBlock(*table_);
-    if (!b.valid())
-        return;
-    const int count = b.bottom - b.top + 1;
-    doc_->duplicateStops(b.top, count);
-    restoreCurrent(b.top + count, b.left);
-}
-
-void EditorWindow::moveStops(int delta)
-{
-    const Block b = selectedBlock(*table_);
-    if (!b.valid())
-        return;
-    const int count = b.bottom - b.top + 1;
-    if (!doc_->moveStops(b.top, count, delta))
-        return;
-    const QModelIndex tl = model_->index(b.top + delta, b.left);
-    const QModelIndex br = model_->index(b.bottom + delta, b.right);
-    table_->setCurrentIndex(tl);
-    table_->selectionModel()->select(QItemSelection(tl, br), QItemSelectionModel::ClearAndSelect);
+    return tabs_->currentIndex() == 0 ? fareTab_->actions() : tapeTab_->actions();
 }
 
 void EditorWindow::findStop()
@@ -867,13 +838,48 @@ void EditorWindow::chartFromRule()
     doc_->applyChart(FareChart::fromRule(names, base->value(), step->value()), QStringLiteral("規則から運賃"));
 }
 
+bool EditorWindow::writeChart(const QString& path, FareChartSheet::Paper paper)
+{
+    bool pdf = true;
+    QString error;
+    if (!FareChartSheet::formatFor(path, pdf, &error)) {
+        tell(QStringLiteral("運賃表"), QStringLiteral("%1 は .pdf か .png で書き出します").arg(path), true);
+        return false;
+    }
+    const FareChartSheet sheet(doc_->stops(), routeText(), QDate::currentDate());
+    SafeFile::Error failure;
+    if (!SafeFile::write(path, pdf ? sheet.pdf(paper) : sheet.png(paper), &failure)) {
+        tell(QStringLiteral("運賃表"), writeFailure(failure), true);
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("運賃表を %1 に書き出しました").arg(QFileInfo(path).fileName()), 5000);
+    return true;
+}
+
+void EditorWindow::makeAnnouncements()
+{
+    if (!commitEdits())
+        return;
+    if (!doc_->announcements().empty()
+        && ask(QStringLiteral("今の放送データ (%1 行) を停名から作る標準の放送文に置き換えますか？\n(元に戻すで戻せます)")
+                   .arg(doc_->announcements().size()),
+               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
+               != QMessageBox::Yes)
+        return;
+    QStringList names;
+    for (const StopRecord& s : doc_->stops())
+        names << s.Chimei;
+    doc_->replaceAnnouncements(StandardAnnouncements::make(names, routeText()), QStringLiteral("放送文を作成"));
+    tabs_->setCurrentIndex(1);
+    tapeTab_->actions().goTo(0, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Speech
 
-void EditorWindow::listen()
+void EditorWindow::listen(int row)
 {
-    const QModelIndex cur = tapeTable_->currentIndex();
-    if (!cur.isValid() || cur.row() >= int(doc_->announcements().size()))
+    if (row < 0 || row >= int(doc_->announcements().size()) || !commitEdits())
         return;
     if (!speech_) {
         if (opt_.speechFactory) {
@@ -886,9 +892,12 @@ void EditorWindow::listen()
             tell(QStringLiteral("試聴"), QStringLiteral("音声合成が使えません (音合使用不可)"), true);
             return;
         }
+        // Speech into no sound card is heard by nobody: say so once, and speak anyway.
+        if (audio_ && audio_->output() != AudioEngine::Output::Device)
+            statusBar()->showMessage(QStringLiteral("音を出す装置がありません: 試聴の声は聞こえません"), 8000);
     }
     speech_->stop();
-    speech_->speak(doc_->announcements()[std::size_t(cur.row())].Text);
+    speech_->speak(doc_->announcements()[std::size_t(row)].Text);
     if (speech_->query())
         speech_->stop();
 }

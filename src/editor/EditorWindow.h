@@ -8,6 +8,9 @@
 #include <memory>
 
 class AnnouncementModel;
+class AnnouncementTab;
+class FareTab;
+class TableActions;
 class AudioEngine;
 class PanelPreview;
 class QAction;
@@ -17,6 +20,7 @@ class QListWidget;
 class QMenu;
 class QTabWidget;
 #include "editor/EditTableView.h"
+#include "editor/FareChartSheet.h"
 class QTableView;
 class RouteDocument;
 class ScrollClock;
@@ -45,8 +49,15 @@ public:
     bool saveAs(const QString& path);
     // The name Save As writes: ".hy3" added when the name has no suffix.
     static QString withFareSuffix(const QString& path);
+    // Ends the program on a termination signal: unsaved changes go to a recovery copy first.
+    void terminate(int signalNumber);
+    // The recovery copy of a fare file: NAME.hy3.recover beside it.
+    static QString recoveryPath(const QString& farePath);
+    bool writeRecovery();
     void newRoute();
     bool loadPreviewSettings(const QString& path);
+    // The route's fare chart as PDF or PNG (by the suffix).
+    bool writeChart(const QString& path, FareChartSheet::Paper paper);
 
     RouteDocument& document() { return *doc_; }
     EditTableView& table() { return *table_; }
@@ -55,7 +66,9 @@ public:
     QListWidget& problemList() { return *problems_; }
     const QString& filePath() const { return path_; }
     // The announcement file that goes with a fare file: <folder>/<route>tp.csv.
-    static QString tapePathFor(const QString& farePath);
+    // In folder when it is not empty (the simulator's announcement folder), else beside the fare file.
+    static QString tapePathFor(const QString& farePath, const QString& folder = {});
+    void setTapeFolder(const QString& folder) { tapeFolder_ = folder; }
     // What the last open or save told the user (for tests and the status line).
     const QString& lastMessage() const { return lastMessage_; }
 
@@ -66,8 +79,7 @@ protected:
 
 private:
     void buildMenus();
-    void buildFareTab(QWidget* tab);
-    void buildTapeTab(QWidget* tab);
+    void offerRecovery();
     void updateTitle();
     void updatePreview();
     void updateProblems();
@@ -82,41 +94,35 @@ private:
     void fillRecentMenu();
     QString routeText() const;
 
-    // Edit actions on the current tab's selection.
-    struct Block {
-        int top = 0, left = 0, bottom = -1, right = -1;
-        bool valid() const { return bottom >= top && right >= left; }
-    };
-    Block selectedBlock(QTableView& view) const;
-    void copySelection();
-    void pasteClipboard();
-    void clearSelection();
-    void fillDown();
-    void fillRight();
-    void insertStop();
-    void removeStops();
-    void duplicateStops();
-    void moveStops(int delta);
+    // The edit actions of the table on the tab shown.
+    TableActions& currentActions();
     void findStop();
     void chartFromTable();
     void chartFromRule();
-    void listen();
+    void makeAnnouncements();
+    void listen(int row);
+    void saveLayout();
+    void restoreLayout();
 
     Options opt_;
     std::unique_ptr<RouteDocument> doc_;
     StopTableModel* model_ = nullptr;
     AnnouncementModel* tapeModel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
+    FareTab* fareTab_ = nullptr;
+    AnnouncementTab* tapeTab_ = nullptr;
     EditTableView* table_ = nullptr;
     EditTableView* tapeTable_ = nullptr;
     PanelPreview* preview_ = nullptr;
     QListWidget* problems_ = nullptr;
-    QComboBox* zoomBox_ = nullptr;
     QLabel* settingsLabel_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QAction* showAllColumns_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QString path_;
     QString lastFind_;
+    QString tapeFolder_;
     QString lastMessage_;
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<SpeechEngine> speech_;

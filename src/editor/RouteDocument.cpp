@@ -184,15 +184,10 @@ bool RouteDocument::tapeBytes(QByteArray& out, QString* error) const
     out.clear();
     for (std::size_t i = 0; i < tape_.size(); ++i) {
         const TapeItem& item = tape_[i];
-        const QStringList bad = Cp932::unencodable(item.Text);
-        if (!bad.isEmpty()) {
+        const QString why = tapeTextProblem(item.Text);
+        if (!why.isEmpty()) {
             if (error)
-                *error = QStringLiteral("放送 %1: Shift_JIS にない文字があります: %2").arg(i + 1).arg(bad.join(u' '));
-            return false;
-        }
-        if (item.Text.contains(u'"') || item.Text.contains(u'\r') || item.Text.contains(u'\n')) {
-            if (error)
-                *error = QStringLiteral("放送 %1: 文に半角の \" と改行は使えません").arg(i + 1);
+                *error = QStringLiteral("放送 %1: %2").arg(i + 1).arg(why);
             return false;
         }
         out += '"' + Cp932::encode(item.Text) + "\"," + QByteArray::number(item.StepFlag) + ','
@@ -215,6 +210,137 @@ void RouteDocument::setAnnouncement(int index, const TapeItem& item)
     std::vector<TapeItem> after = tape_;
     after[std::size_t(index)] = item;
     tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の変更")));
+}
+
+void RouteDocument::replaceAnnouncements(const std::vector<TapeItem>& items, const QString& what)
+{
+    if (items.size() == tape_.size() && std::equal(items.begin(), items.end(), tape_.begin(), sameItem))
+        return;
+    tapeUndo_.push(new TapeCommand(*this, tape_, items, what));
+}
+
+QString RouteDocument::tapeTextProblem(const QString& text)
+{
+    const QStringList bad = Cp932::unencodable(text);
+    if (!bad.isEmpty())
+        return QStringLiteral("Shift_JIS にない文字があります: %1").arg(bad.join(u' '));
+    if (text.contains(u'"'))
+        return QStringLiteral("半角の \" は使えません (全角の ” にしてください)");
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return QStringLiteral("改行は使えません");
+    return {};
+}
+
+std::vector<RouteProblem> RouteDocument::tapeProblems() const
+{
+    std::vector<RouteProblem> found;
+    for (std::size_t i = 0; i < tape_.size(); ++i) {
+        const QString why = tapeTextProblem(tape_[i].Text);
+        if (!why.isEmpty())
+            found.push_back({RouteProblem::Level::Error, int(i), 0, QStringLiteral("放送 %1: %2").arg(i + 1).arg(why)});
+    }
+    return found;
+}
+
+QString RouteDocument::copyTapeBlock(int top, int left, int bottom, int right) const
+{
+    QString out;
+    for (int r = std::max(0, top); r <= bottom && r < int(tape_.size()); ++r) {
+        const TapeItem& item = tape_[std::size_t(r)];
+        const QString cells[kTapeColumns] = {item.Text, QString::number(item.StepFlag), QString::number(item.SoundFlag)};
+        QStringList line;
+        for (int c = std::max(0, left); c <= right && c < kTapeColumns; ++c)
+            line << cells[c];
+        out += line.join(u'\t') + u'\n';
+    }
+    return out;
+}
+
+bool RouteDocument::pasteTapeBlock(int row, int column, const QString& tsv, QString* error)
+{
+    QString text = tsv;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    const QStringList lines = text.split(u'\n');
+    if (row < 0 || column < 0 || column >= kTapeColumns)
+        return false;
+    std::vector<TapeItem> after = tape_;
+    if (int(after.size()) < row + int(lines.size()))
+        after.resize(std::size_t(row + lines.size()));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList cells = lines.at(i).split(u'\t');
+        TapeItem& item = after[std::size_t(row + i)];
+        for (int j = 0; j < cells.size(); ++j) {
+            const int c = column + j;
+            if (c >= kTapeColumns) {
+                if (error)
+                    *error = QStringLiteral("貼り付ける列が %1 列を超えます").arg(kTapeColumns);
+                return false;
+            }
+            if (c == 0) {
+                item.Text = cells.at(j);
+                continue;
+            }
+            const QString t = cells.at(j).trimmed();
+            bool ok = t.isEmpty();
+            const int v = ok ? 0 : t.toInt(&ok);
+            if (!ok || v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
+                if (error)
+                    *error = QStringLiteral("放送 %1: 「%2」は -32768 から 32767 までの整数ではありません").arg(row + i + 1).arg(t);
+                return false;
+            }
+            (c == 1 ? item.StepFlag : item.SoundFlag) = std::int16_t(v);
+        }
+    }
+    replaceAnnouncements(after, QStringLiteral("放送の貼り付け"));
+    return true;
+}
+
+void RouteDocument::insertAnnouncements(int row, int count)
+{
+    row = std::clamp(row, 0, int(tape_.size()));
+    if (count <= 0)
+        return;
+    std::vector<TapeItem> after = tape_;
+    after.insert(after.begin() + row, std::size_t(count), TapeItem{});
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の挿入")));
+}
+
+void RouteDocument::removeAnnouncements(int row, int count)
+{
+    if (row < 0 || row >= int(tape_.size()) || count <= 0)
+        return;
+    count = std::min(count, int(tape_.size()) - row);
+    std::vector<TapeItem> after = tape_;
+    after.erase(after.begin() + row, after.begin() + row + count);
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の削除")));
+}
+
+void RouteDocument::duplicateAnnouncements(int row, int count)
+{
+    if (row < 0 || row >= int(tape_.size()) || count <= 0)
+        return;
+    count = std::min(count, int(tape_.size()) - row);
+    std::vector<TapeItem> after = tape_;
+    const std::vector<TapeItem> copies(tape_.begin() + row, tape_.begin() + row + count);
+    after.insert(after.begin() + row + count, copies.begin(), copies.end());
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の複製")));
+}
+
+bool RouteDocument::moveAnnouncements(int row, int count, int delta)
+{
+    const int n = int(tape_.size());
+    if (row < 0 || count <= 0 || row + count > n || delta == 0 || row + delta < 0 || row + count + delta > n)
+        return false;
+    std::vector<TapeItem> after = tape_;
+    auto first = after.begin() + row;
+    if (delta < 0)
+        std::rotate(first + delta, first, first + count);
+    else
+        std::rotate(first, first + count, first + count + delta);
+    tapeUndo_.push(new TapeCommand(*this, tape_, std::move(after), QStringLiteral("放送の移動")));
+    return true;
 }
 
 void RouteDocument::insertAnnouncement(int index, const TapeItem& item)

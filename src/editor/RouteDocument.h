@@ -67,9 +67,23 @@ public:
     void markTapeSaved(const QByteArray& written);
     bool tapeModified() const { return !tapeUndo_.isClean(); }
     void setAnnouncement(int index, const TapeItem& item);
+    // Every announcement at once, as one undo step.
+    void replaceAnnouncements(const std::vector<TapeItem>& items, const QString& what);
     void insertAnnouncement(int index, const TapeItem& item);
     void removeAnnouncement(int index);
     void moveAnnouncement(int index, int delta);
+    // Blocks of announcements, as the stops have them (columns: text, step flag, sound flag).
+    static constexpr int kTapeColumns = 3;
+    QString copyTapeBlock(int top, int left, int bottom, int right) const;
+    bool pasteTapeBlock(int row, int column, const QString& tsv, QString* error = nullptr);
+    void insertAnnouncements(int row, int count);
+    void removeAnnouncements(int row, int count);
+    void duplicateAnnouncements(int row, int count);
+    bool moveAnnouncements(int row, int count, int delta);
+    // Why an announcement text cannot be written to the file; empty when it can.
+    static QString tapeTextProblem(const QString& text);
+    // The announcements that cannot be written, one line each ("放送 3: ...").
+    std::vector<RouteProblem> tapeProblems() const;
 
     // --- stops and cells ----------------------------------------------------------------------
     int stopCount() const { return int(stops_.size()); }

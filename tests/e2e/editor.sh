@@ -85,4 +85,17 @@ for _ in $(seq 50); do [ -f "$run/21.hy3" ] && break; sleep 0.1; done
 [ -e "$run/21" ] && fail "Save As wrote a file without the suffix"
 keys ctrl+q
 gone "$epid" || fail "the editor did not quit after its save"
+# 4. A termination signal with unsaved changes: a recovery copy, offered at the next open.
+cp "$run/orig.hy3" "$run/1.hy3"
+start "$run/1.hy3" "運賃データエディタ - 1.hy3"
+keys Down Right Right 4 4 4 Return
+kill -TERM "$epid"
+gone "$epid" || fail "SIGTERM did not end the editor"
+cmp -s "$run/1.hy3" "$run/orig.hy3" || fail "SIGTERM wrote the file itself"
+[ -f "$run/1.hy3.recover" ] || fail "SIGTERM left no recovery copy"
+"$editor" "$run/1.hy3" >"$run/log" 2>&1 & epid=$!
+find_window "運賃データエディタ" >/dev/null || fail "the recovery copy was not offered"
+keys Return
+find_window "運賃データエディタ - 1.hy3\*" >/dev/null || fail "the recovered changes are not in the document"
+kill -TERM "$epid"; gone "$epid" || fail "SIGTERM did not end the editor"
 echo "editor e2e: ok"

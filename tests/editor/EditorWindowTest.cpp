@@ -1,6 +1,7 @@
 #include "editor/EditorWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -281,6 +282,103 @@ TEST_F(EditorWindowTest, AnAnnouncementBeingTypedInIsSaved)
     EXPECT_FALSE(window->isWindowModified());
 }
 
+TEST_F(EditorWindowTest, UnsavedChangesGoToARecoveryCopyOfferedAtTheNextOpen)
+{
+    const QString path = write(route(), QStringLiteral("12.hy3"));
+    ASSERT_TRUE(window->openFile(path));
+    ASSERT_TRUE(window->writeRecovery());
+    EXPECT_FALSE(QFileInfo::exists(EditorWindow::recoveryPath(path))) << "nothing to recover";
+    window->document().setCell(1, 0, QStringLiteral("駅"));
+    ASSERT_TRUE(window->writeRecovery());
+    EXPECT_EQ(read(path), route()) << "the file itself is untouched";
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral(".recover")));
+
+    window->document().fareUndo().setClean();   // as if the editor had gone
+    {
+        ModalCatcher yes(QStringLiteral("はい(&Y)"));
+        ASSERT_TRUE(window->openFile(path));
+        ASSERT_EQ(yes.seen().size(), 1u);
+        EXPECT_TRUE(yes.seen()[0].text.contains(QStringLiteral("回復ファイル")));
+    }
+    EXPECT_EQ(window->document().stop(1).Chimei, QStringLiteral("駅"));
+    EXPECT_TRUE(window->isWindowModified());
+    ASSERT_TRUE(window->save());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".recover"))) << "saved: nothing left to recover";
+}
+
+TEST_F(EditorWindowTest, AnnouncementsHaveTheTableActionsOfTheStops)
+{
+    const QString path = write(route(), QStringLiteral("12.hy3"));
+    ASSERT_TRUE(window->openFile(path));
+    window->findChild<QTabWidget*>()->setCurrentIndex(1);
+    EditTableView& table = window->announcementTable();
+    table.setFocus();
+    // The standard lines from the stop names, one undo step.
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text().startsWith(QStringLiteral("放送文を作成")))
+            a->trigger();
+    const std::vector<TapeItem>& tape = window->document().announcements();
+    ASSERT_EQ(tape.size(), 3u);
+    EXPECT_EQ(tape[0].Text, QStringLiteral("ご乗車ありがとうございます。このバスは12系統です。"));
+    EXPECT_EQ(tape[1].Text, QStringLiteral("次は、市役所です。"));
+    EXPECT_EQ(tape[2].Text, QStringLiteral("次は、終点、中央公園です。"));
+    EXPECT_EQ(tape[1].StepFlag, 1);
+    EXPECT_EQ(window->document().tapeUndo().count(), 1);
+
+    // Copy and paste as tab-separated text; the rows' keys; add at the end takes the focus.
+    table.setCurrentIndex(table.model()->index(1, 0));
+    table.selectionModel()->select(QItemSelection(table.model()->index(1, 0), table.model()->index(1, 2)),
+                                   QItemSelectionModel::ClearAndSelect);
+    action(QKeySequence(Qt::CTRL | Qt::Key_C))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("次は、市役所です。\t1\t1\n"));
+    action(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert))->trigger();
+    ASSERT_EQ(tape.size(), 4u);
+    EXPECT_EQ(table.currentIndex().row(), 3);
+    QApplication::clipboard()->setText(QStringLiteral("終点です\t0\t2"));
+    action(QKeySequence(Qt::CTRL | Qt::Key_V))->trigger();
+    EXPECT_EQ(tape[3].Text, QStringLiteral("終点です"));
+    EXPECT_EQ(tape[3].SoundFlag, 2);
+    action(QKeySequence(Qt::ALT | Qt::Key_Up))->trigger();
+    EXPECT_EQ(tape[2].Text, QStringLiteral("終点です"));
+    EXPECT_EQ(table.currentIndex().row(), 2);
+    action(QKeySequence(Qt::CTRL | Qt::Key_Delete))->trigger();
+    ASSERT_EQ(tape.size(), 3u);
+
+    // Undo names its step and keeps the current cell; a text the file cannot hold is marked at once.
+    QAction* undo = action(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("元に戻す: 放送の削除(&U)"));
+    undo->trigger();
+    EXPECT_EQ(table.currentIndex().row(), 2);
+    window->document().setAnnouncement(0, {QStringLiteral("say \"hi\""), 0, 0});
+    EXPECT_TRUE(table.model()->index(0, 0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("半角の")));
+    EXPECT_TRUE(table.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+    bool listed = false;
+    for (int i = 0; i < window->problemList().count(); ++i)
+        listed |= window->problemList().item(i)->text().contains(QStringLiteral("放送 1"));
+    EXPECT_TRUE(listed);
+    // Nothing is written when the announcements cannot be: not even the fare file.
+    window->document().setCell(0, 0, QStringLiteral("駅"));
+    EXPECT_FALSE(window->save());
+    EXPECT_EQ(read(path), route());
+}
+
+TEST_F(EditorWindowTest, UndoOfAStructuralChangeKeepsTheCurrentCell)
+{
+    const QString path = write(route(), QStringLiteral("12.hy3"));
+    ASSERT_TRUE(window->openFile(path));
+    window->table().setCurrentIndex(window->table().model()->index(2, RouteDocument::kFirstDataColumn));
+    window->document().insertStops(0, 1);
+    window->document().fareUndo().undo();
+    EXPECT_EQ(window->table().currentIndex().row(), 2);
+    EXPECT_EQ(window->table().currentIndex().column(), RouteDocument::kFirstDataColumn);
+    // Enter moves down, as in a spreadsheet.
+    window->table().setFocus();
+    window->table().setCurrentIndex(window->table().model()->index(0, 0));
+    type(Qt::Key_Return);
+    EXPECT_EQ(window->table().currentIndex().row(), 1);
+}
+
 TEST_F(EditorWindowTest, SaveAsAddsTheSuffixAndAFailedSaveKeepsTheChanges)
 {
     EXPECT_EQ(EditorWindow::withFareSuffix(QStringLiteral("/d/21")), QStringLiteral("/d/21.hy3"));
@@ -382,6 +480,26 @@ TEST_F(EditorWindowTest, NewRouteAndAMissingFile)
     EXPECT_EQ(read(path).size(), 2 + 2 * 304 + 8);
 }
 
+TEST(EditorLauncherTest, TheEditorGetsWhatTheSimulatorReads)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("FD-630.in4"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(EditorLauncher::arguments({dir.filePath(QStringLiteral("12.hy3")), ini, QStringLiteral("/data/tape")}),
+              (QStringList{QStringLiteral("--settings"), ini, QStringLiteral("--announcements"), QStringLiteral("/data/tape"),
+                           dir.filePath(QStringLiteral("12.hy3"))}));
+    // No settings file yet: the defaults; an empty folder setting is the current folder.
+    EXPECT_EQ(EditorLauncher::arguments({QStringLiteral("/f/1.hy3"), dir.filePath(QStringLiteral("none.in4")), QString()}),
+              (QStringList{QStringLiteral("--announcements"), QDir::currentPath(), QStringLiteral("/f/1.hy3")}));
+
+    // The announcements are read from and saved to that folder.
+    EXPECT_EQ(EditorWindow::tapePathFor(QStringLiteral("/f/12.hy3"), QStringLiteral("/data/tape")),
+              QStringLiteral("/data/tape/12tp.csv"));
+    EXPECT_EQ(EditorWindow::tapePathFor(QStringLiteral("/f/12.hy3")), QStringLiteral("/f/12tp.csv"));
+}
+
 TEST(EditorLauncherTest, FindsTheEditorBesideTheProgramThenOnPath)
 {
     QTemporaryDir dir;
@@ -393,7 +511,7 @@ TEST(EditorLauncherTest, FindsTheEditorBesideTheProgramThenOnPath)
     qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("nowhere"))));
     QString error;
     EXPECT_TRUE(EditorLauncher::findEditor(dir.path()).isEmpty());
-    EXPECT_FALSE(EditorLauncher::start(dir.path(), QStringLiteral("1.hy3"), &error));
+    EXPECT_FALSE(EditorLauncher::start(dir.path(), {QStringLiteral("1.hy3"), {}, {}}, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("fd-edit"))) << qPrintable(error);
 
     QFile fake(dir.filePath(QStringLiteral("fd-edit")));

@@ -289,8 +289,9 @@ TEST(RouteDocumentTest, ChartCellTexts)
     for (const Case& c : cases) {
         std::int16_t v = 99;
         EXPECT_EQ(FareChart::parseCellText(QString::fromUtf8(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     EXPECT_EQ(FareChart::cellText(-1), QStringLiteral("なし"));
     EXPECT_EQ(FareChart::cellText(0), QStringLiteral("0"));

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstring>
+#include <memory>
 #include <QFile>
 #include <QStringList>
 
@@ -18,6 +21,7 @@
 #include "settings/IniSnapshot.h"
 
 #include "BuildChart.h"
+#include "ChartPdf.h"
 #include "ImportGtfs.h"
 #include "NameSplitCheck.h"
 #include "SettingsBuild.h"
@@ -52,6 +56,8 @@ const char* const kMainHelp =
     "  build FILE.csv -o FILE.hy3  write a fare data file from such a CSV\n"
     "  build-chart CHART.csv -o FILE.hy3\n"
     "                              write a fare data file from a triangular fare chart\n"
+    "  chart-pdf FILE.hy3 -o CHART.pdf\n"
+    "                              the route's fare chart to post in a bus (PDF or PNG)\n"
     "  check FILE.hy3              report what keeps a file from working in the simulator\n"
     "  dump-settings FILE.in4      print every field of a settings file by its control name\n"
     "  build-settings FILE.txt -o FILE.in4\n"
@@ -421,7 +427,11 @@ int runDumpSettings(const QStringList& rest)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Drawing the fare chart needs fonts, so a GUI application (on no display unless one is asked for).
+    const bool drawing = argc > 1 && std::strcmp(argv[1], "chart-pdf") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(drawing ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("fd-data"));
 
     QStringList args = QCoreApplication::arguments();
@@ -446,6 +456,8 @@ int main(int argc, char** argv)
         return runBuild(args);
     if (command == u"build-chart")
         return runBuildChart(args);
+    if (command == u"chart-pdf")
+        return runChartPdf(args);
     if (command == u"check")
         return runCheck(args);
     if (command == u"dump-settings")

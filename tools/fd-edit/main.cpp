@@ -10,6 +10,7 @@
 
 #include "editor/EditorWindow.h"
 #include "platform/Fonts.h"
+#include "platform/TerminationSignals.h"
 #include "platform/ToolArguments.h"
 
 int main(int argc, char** argv)
@@ -26,7 +27,11 @@ int main(int argc, char** argv)
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption settings(QStringList{QStringLiteral("s"), QStringLiteral("settings")},
                                       QStringLiteral("Preview with the settings of FILE.in4."), QStringLiteral("FILE.in4"));
-    parser.addOptions({help, version, settings});
+    const QCommandLineOption announcements(
+        QStringList{QStringLiteral("a"), QStringLiteral("announcements")},
+        QStringLiteral("Read and write the announcements <route>tp.csv in DIR instead of beside the fare file."),
+        QStringLiteral("DIR"));
+    parser.addOptions({help, version, settings, announcements});
     ToolArguments::acceptQtOptions(parser);
     parser.addPositionalArgument(QStringLiteral("FILE.hy3"), QStringLiteral("The fare data file to open."));
     const QString helpText = parser.helpText().replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
@@ -49,8 +54,13 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtTranslator);
 
     EditorWindow window;
+    if (parser.isSet(announcements))
+        window.setTapeFolder(parser.value(announcements));
     if (parser.isSet(settings))
         window.loadPreviewSettings(parser.value(settings));
+    // A termination signal (logout, kill, Ctrl+C) keeps what was typed in a recovery copy.
+    TerminationSignals terminate({SIGTERM, SIGHUP, SIGINT});
+    QObject::connect(&terminate, &TerminationSignals::received, &window, &EditorWindow::terminate);
     window.show();
     if (!files.isEmpty())
         window.openFile(files.first());
