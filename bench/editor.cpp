@@ -151,60 +151,61 @@ void BM_UndoThousandCellPaste(benchmark::State& state)
 }
 BENCHMARK(BM_UndoThousandCellPaste)->Unit(benchmark::kMillisecond);
 
-void BM_OpenHugeNames(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    const QString path = writeTemp(dir, hugeNamesRoute());
-    EditorWindow window(options());
-    window.show();
-    for (auto _ : state) {
-        if (!window.openFile(path))
-            state.SkipWithError("open failed");
+// The editor on the huge-names route, the current cell on a name.
+struct HugeNamesWindow {
+    HugeNamesWindow() : path(writeTemp(dir, hugeNamesRoute())), window(options())
+    {
+        window.show();
+        window.openFile(path);
+        window.table().setCurrentIndex(cell());
+    }
+    QModelIndex cell() { return window.table().model()->index(5, RouteDocument::kNameColumn); }
+    // Everything a user sees brought up to date.
+    void repaint()
+    {
         window.table().repaint();
         window.problemList().repaint();
         window.preview().panel().repaint();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    EditorWindow window;
+};
+
+void BM_OpenHugeNames(benchmark::State& state)
+{
+    HugeNamesWindow w;
+    for (auto _ : state) {
+        if (!w.window.openFile(w.path))
+            state.SkipWithError("open failed");
+        w.repaint();
     }
 }
 BENCHMARK(BM_OpenHugeNames)->Unit(benchmark::kMillisecond);
 
 void BM_EditHugeName(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = writeTemp(dir, hugeNamesRoute());
-    EditorWindow window(options());
-    window.show();
-    window.openFile(path);
-    const QModelIndex cell = window.table().model()->index(5, RouteDocument::kNameColumn);
-    window.table().setCurrentIndex(cell);
+    HugeNamesWindow w;
     const QString names[2] = {hugeName(1000), hugeName(1001)};
     int v = 0;
     for (auto _ : state) {
-        window.table().model()->setData(cell, names[v++ % 2]);
-        window.table().repaint();
-        window.problemList().repaint();
-        window.preview().panel().repaint();
+        w.window.table().model()->setData(w.cell(), names[v++ % 2]);
+        w.repaint();
     }
 }
 BENCHMARK(BM_EditHugeName)->Unit(benchmark::kMillisecond);
 
 void BM_UndoHugeNameEdit(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = writeTemp(dir, hugeNamesRoute());
-    EditorWindow window(options());
-    window.show();
-    window.openFile(path);
-    const QModelIndex cell = window.table().model()->index(5, RouteDocument::kNameColumn);
-    window.table().setCurrentIndex(cell);
+    HugeNamesWindow w;
     const QString edited = hugeName(1000);
     for (auto _ : state) {
         state.PauseTiming();
-        window.table().model()->setData(cell, edited);
+        w.window.table().model()->setData(w.cell(), edited);
         state.ResumeTiming();
-        window.document().fareUndo().undo();
-        window.table().repaint();
-        window.problemList().repaint();
-        window.preview().panel().repaint();
+        w.window.document().fareUndo().undo();
+        w.repaint();
     }
 }
 BENCHMARK(BM_UndoHugeNameEdit)->Unit(benchmark::kMillisecond);

@@ -155,6 +155,12 @@ bool Hy3File::read(QIODevice& in, Hy3Contents& out, int maxRecords, QString* err
 
 bool Hy3File::write(QIODevice& out, const std::vector<StopRecord>& records, QString* error)
 {
+    return write(out, records, {}, error);
+}
+
+bool Hy3File::write(QIODevice& out, const std::vector<StopRecord>& records,
+                    const std::function<QByteArray(std::size_t)>& nameBytes, QString* error)
+{
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -169,11 +175,14 @@ bool Hy3File::write(QIODevice& out, const std::vector<StopRecord>& records, QStr
     appendInt16(bytes, std::int16_t(records.size()));
     for (std::size_t i = 0; i < records.size(); ++i) {
         const StopRecord& rec = records[i];
-        const QString bad = firstUnencodable(rec.Chimei);
-        if (!bad.isEmpty())
-            return fail(QStringLiteral("stop %1: the name \"%2\" has a character that Shift_JIS cannot hold: \"%3\"")
-                            .arg(i + 1).arg(rec.Chimei, bad));
-        const QByteArray name = Cp932::encode(rec.Chimei);
+        QByteArray name = nameBytes ? nameBytes(i) : QByteArray();
+        if (name.isNull()) {
+            const QString bad = firstUnencodable(rec.Chimei);
+            if (!bad.isEmpty())
+                return fail(QStringLiteral("stop %1: the name \"%2\" has a character that Shift_JIS cannot hold: \"%3\"")
+                                .arg(i + 1).arg(rec.Chimei, bad));
+            name = Cp932::encode(rec.Chimei);
+        }
         if (name.size() > std::numeric_limits<std::uint16_t>::max())
             return fail(QStringLiteral("stop %1: the name is longer than 65535 bytes").arg(i + 1));
 

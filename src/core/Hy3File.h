@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/FareTable.h"
@@ -41,6 +42,10 @@ public:
     // code page 932 cannot hold, a name is longer than 65535 bytes, or there are more than 32767
     // records; fails when the device does not take every byte.
     static bool write(QIODevice& out, const std::vector<StopRecord>& records, QString* error = nullptr);
+    // The same, with the stored bytes of some names kept as they are (nameBytes(i) not null,
+    // for a name read from a file that does not convert back to the same bytes).
+    static bool write(QIODevice& out, const std::vector<StopRecord>& records,
+                      const std::function<QByteArray(std::size_t)>& nameBytes, QString* error = nullptr);
 
     // True when the stored name bytes decode to text that encodes back to the very same bytes
     // (no invalid sequence, no duplicate code that would be rewritten in another form).

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QCryptographicHash>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QBuffer>
 #include <QDateTime>
@@ -428,7 +430,31 @@ bool EditorWindow::openFile(const QString& path)
     } else {
         lastMessage_.clear();
     }
+    claim(path_);
     return true;
+}
+
+void EditorWindow::claim(const QString& path)
+{
+    // A lock of our own in the runtime folder, never beside the user's file; a dead editor's
+    // lock is stale and taken over.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1).toHex();
+    claim_ = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("fd-edit-%1.lock").arg(QString::fromLatin1(key))));
+    claim_->setStaleLockTime(0);
+    if (claim_->tryLock(0))
+        return;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    claim_->getLockInfo(&pid, &host, &app);
+    claim_.reset();
+    const QString text = QStringLiteral("%1 はほかの運賃データエディタ (プロセス %2) でも開かれています。\n"
+                                        "両方で保存すると、先に保存した変更が失われます。")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(pid);
+    QTimer::singleShot(0, this, [this, text] { tell(QStringLiteral("二重に開いています"), text, true); });
+    lastMessage_ = text;
 }
 
 QString EditorWindow::recoveryPath(const QString& path)
@@ -592,6 +618,8 @@ bool EditorWindow::saveAs(const QString& path)
         QFile::remove(recoveryPath(path_));
         QFile::remove(tapePath + QStringLiteral(".recover"));
     }
+    if (path_ != target)
+        claim(target);
     path_ = target;
     addRecent(path_);
     updateTitle();

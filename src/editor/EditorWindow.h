@@ -14,6 +14,7 @@ class TableActions;
 class AudioEngine;
 class PanelPreview;
 class QAction;
+class QLockFile;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -80,6 +81,8 @@ protected:
 private:
     void buildMenus();
     void offerRecovery();
+    // Marks path as open in this editor; warns when another editor has it open already.
+    void claim(const QString& path);
     void updateTitle();
     void updatePreview();
     void updateProblems();
@@ -124,6 +127,7 @@ private:
     QString lastFind_;
     QString tapeFolder_;
     QString lastMessage_;
+    std::unique_ptr<QLockFile> claim_;
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<SpeechEngine> speech_;
 };

@@ -126,6 +126,10 @@ bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
     }
     fareUndo_.clear();
     stops_ = std::move(contents.records);
+    rawNames_.clear();
+    for (std::size_t i = 0; i < stops_.size() && i < contents.rawNames.size(); ++i)
+        if (!Hy3File::nameRoundTrips(contents.rawNames[i]))
+            rawNames_.insert_or_assign(stops_[i].Chimei.constData(), RawName{stops_[i].Chimei, contents.rawNames[i]});
     fareOriginal_ = bytes;
     fareFromFile_ = true;
     fileProblems_ = found;
@@ -136,6 +140,7 @@ bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
 void RouteDocument::startNew(const std::vector<StopRecord>& stops)
 {
     fareUndo_.clear();
+    rawNames_.clear();
     stops_ = stops;
     fareOriginal_.clear();
     fareFromFile_ = false;
@@ -149,12 +154,44 @@ bool RouteDocument::fareBytes(QByteArray& out, QString* error) const
         out = fareOriginal_;
         return true;
     }
+    // The editor's own words for what keeps a stop from being written.
+    for (int r = 0; r < stopCount(); ++r) {
+        const QString& name = stops_[std::size_t(r)].Chimei;
+        if (rawName(name))
+            continue;
+        for (const NameChecker::Finding& f : names_.check(name))
+            if (f.error) {
+                if (error)
+                    *error = QStringLiteral("停留所 %1: %2").arg(r + 1).arg(f.text);
+                return false;
+            }
+    }
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!Hy3File::write(buffer, stops_, error))
+    const auto nameBytes = [this](std::size_t i) {
+        const RawName* raw = rawName(stops_[i].Chimei);
+        return raw ? raw->bytes : QByteArray();
+    };
+    QString why;
+    if (!Hy3File::write(buffer, stops_, nameBytes, &why)) {
+        if (error)
+            *error = why.contains(QStringLiteral("65535")) ? QStringLiteral("停名が 65535 バイトを超える停留所があります")
+                   : why.contains(QStringLiteral("too many")) ? QStringLiteral("停留所が 32767 を超えます")
+                                                              : why;
         return false;
+    }
     out = buffer.data();
     return true;
+}
+
+const RouteDocument::RawName* RouteDocument::rawName(const QString& name) const
+{
+    if (rawNames_.empty())
+        return nullptr;
+    const auto it = rawNames_.find(name.constData());
+    if (it == rawNames_.end() || it->second.name.constData() != name.constData() || it->second.name.size() != name.size())
+        return nullptr;
+    return &it->second;
 }
 
 void RouteDocument::markFareSaved(const QByteArray& written)
@@ -685,6 +722,11 @@ std::vector<RouteProblem> RouteDocument::stopProblems(int row) const
     if (stop.Chimei.isEmpty())
         found.push_back({RouteProblem::Level::Warning, row, kNameColumn,
                          QStringLiteral("停留所 %1: 停名が空です").arg(row + 1)});
+    if (const RawName* raw = rawName(stop.Chimei))
+        found.push_back({RouteProblem::Level::Warning, row, kNameColumn,
+                         QStringLiteral("停留所 %1: 停名のバイト列 %2 は Shift_JIS として読めないため「・」と表示しています。"
+                                        "編集しない限りファイルのバイトのまま保存します")
+                             .arg(row + 1).arg(QString::fromLatin1(raw->bytes.left(24).toHex(' ').toUpper()))});
     for (const NameChecker::Finding& f : names_.check(stop.Chimei))
         found.push_back({f.error ? RouteProblem::Level::Error : RouteProblem::Level::Warning, row, kNameColumn,
                          QStringLiteral("停留所 %1: %2").arg(row + 1).arg(f.text)});

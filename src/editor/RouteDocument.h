@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUndoStack>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/FareTable.h"
@@ -155,6 +156,14 @@ private:
     QByteArray tapeOriginal_;
     bool tapeFromFile_ = false;
     mutable NameChecker names_;
+    // Names read from the file whose bytes do not convert back the same: written as they were
+    // read for as long as the name is not edited (found by its shared text, as NameChecker does).
+    struct RawName {
+        QString name;
+        QByteArray bytes;
+    };
+    std::unordered_map<const void*, RawName> rawNames_;
+    const RawName* rawName(const QString& name) const;
     QUndoStack fareUndo_;
     QUndoStack tapeUndo_;
 };

@@ -13,6 +13,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include "Hy3Bytes.h"
+
 #include "console/EditorLauncher.h"
 #include "controls/stopname/ChimeiCtl_B.h"
 #include "controls/stopname/ScrollClock.h"
@@ -31,26 +33,11 @@ public:
     qint64 nowMs() const override { return 0; }
 };
 
-QByteArray le16(int v)
-{
-    char b[2];
-    qToLittleEndian<std::uint16_t>(std::uint16_t(v), b);
-    return QByteArray(b, 2);
-}
-
-QByteArray record(const QByteArray& name, int seiri, const QList<int>& fares)
-{
-    QByteArray r = le16(int(name.size())) + name + le16(seiri);
-    for (int k = 1; k <= 150; ++k)
-        r += le16(k <= fares.size() ? fares.at(k - 1) : 0);
-    return r;
-}
-
 // 駅前 (ticket 1), 市役所 (2, fare 170 from ticket 1), 中央公園 (3: 190, 170).
 QByteArray route()
 {
-    return le16(3) + record("\x89\x77\x91\x4F", 1, {}) + record("\x8E\x73\x96\xF0\x8F\x8A", 2, {170})
-         + record("\x92\x86\x89\x9B\x8C\xF6\x89\x80", 3, {190, 170});
+    return le16(3) + hy3Record("\x89\x77\x91\x4F", 1, {}) + hy3Record("\x8E\x73\x96\xF0\x8F\x8A", 2, {170})
+         + hy3Record("\x92\x86\x89\x9B\x8C\xF6\x89\x80", 3, {190, 170});
 }
 
 class EditorWindowTest : public ::testing::Test {
@@ -379,6 +366,27 @@ TEST_F(EditorWindowTest, UndoOfAStructuralChangeKeepsTheCurrentCell)
     EXPECT_EQ(window->table().currentIndex().row(), 1);
 }
 
+TEST_F(EditorWindowTest, TwoEditorsOnOneFileWarn)
+{
+    const QString path = write(route(), QStringLiteral("12.hy3"));
+    ASSERT_TRUE(window->openFile(path));
+    EXPECT_TRUE(window->lastMessage().isEmpty()) << qPrintable(window->lastMessage());
+    EditorWindow::Options o;
+    o.scrollClock = &clock;
+    o.rememberRecent = false;
+    EditorWindow second(std::move(o));
+    ASSERT_TRUE(second.openFile(path));
+    EXPECT_TRUE(second.lastMessage().contains(QStringLiteral("ほかの運賃データエディタ"))) << qPrintable(second.lastMessage());
+    // Once the first has moved on to another file, the next editor opens it quietly.
+    ASSERT_TRUE(window->openFile(write(route(), QStringLiteral("13.hy3"))));
+    EditorWindow::Options o3;
+    o3.scrollClock = &clock;
+    o3.rememberRecent = false;
+    EditorWindow third(std::move(o3));
+    ASSERT_TRUE(third.openFile(path));
+    EXPECT_TRUE(third.lastMessage().isEmpty()) << qPrintable(third.lastMessage());
+}
+
 TEST_F(EditorWindowTest, SaveAsAddsTheSuffixAndAFailedSaveKeepsTheChanges)
 {
     EXPECT_EQ(EditorWindow::withFareSuffix(QStringLiteral("/d/21")), QStringLiteral("/d/21.hy3"));
@@ -402,8 +410,8 @@ TEST_F(EditorWindowTest, SaveAsAddsTheSuffixAndAFailedSaveKeepsTheChanges)
 TEST_F(EditorWindowTest, ChartDialogShowsWhatTheCellsHoldAndWritesOnlyChanges)
 {
     // Stop 2 issues no ticket; stop 3 holds the -1 marker from ticket 1.
-    const QByteArray bytes = le16(4) + record("A", 1, {}) + record("B", 0, {}) + record("C", 2, {-1, 0, 0, 7})
-                           + record("D", 3, {300, 250, 0, 9});
+    const QByteArray bytes = le16(4) + hy3Record("A", 1, {}) + hy3Record("B", 0, {}) + hy3Record("C", 2, {-1, 0, 0, 7})
+                           + hy3Record("D", 3, {300, 250, 0, 9});
     const QString path = write(bytes, QStringLiteral("4.hy3"));
     ASSERT_TRUE(window->openFile(path));
     auto openChart = [&](std::function<void(FareChartDialog*)> act) {

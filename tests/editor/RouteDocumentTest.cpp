@@ -72,12 +72,18 @@ TEST(RouteDocumentTest, UnchangedFileSavesItsOwnBytes)
     doc.fareUndo().undo();
     EXPECT_EQ(bytesOf(doc), odd());
     doc.fareUndo().redo();
-    const QByteArray edited = bytesOf(doc);
-    // The undecodable name is written as it reads (with the code page's default character).
-    const QByteArray stop2 = Cp932::encode(Cp932::decode("\x81\x20"));
-    ASSERT_NE(stop2, QByteArray("\x81\x20"));
-    const QByteArray expected = le16(3) + record("ABC", 1, 170) + record(stop2, 2, 190) + record("C", 3, -1);
-    EXPECT_EQ(edited, expected);
+    // The undecodable name keeps its bytes (and is marked) until it is edited itself.
+    EXPECT_EQ(bytesOf(doc), le16(3) + record("ABC", 1, 170) + record("\x81\x20", 2, 190) + record("C", 3, -1));
+    bool marked = false;
+    for (const RouteProblem& p : doc.stopProblems(1))
+        marked |= p.text.contains(QStringLiteral("81 20"));
+    EXPECT_TRUE(marked);
+    doc.duplicateStops(1, 1);
+    EXPECT_EQ(bytesOf(doc).mid(2 + 307 + 306, 4), le16(2) + "\x81\x20") << "a copy keeps them too";
+    doc.fareUndo().undo();
+    ASSERT_TRUE(doc.setCell(1, RouteDocument::kNameColumn, doc.stop(1).Chimei + QStringLiteral("前")));
+    const QByteArray stop2 = Cp932::encode(Cp932::decode("\x81\x20") + QStringLiteral("前"));
+    EXPECT_EQ(bytesOf(doc), le16(3) + record("ABC", 1, 170) + record(stop2, 2, 190) + record("C", 3, -1));
 }
 
 TEST(RouteDocumentTest, DamagedFilesOpenWhatCanBeRead)

@@ -6,30 +6,17 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include "Hy3Bytes.h"
+
 #include "ToolRunner.h"
 
 namespace {
 
-QByteArray le16(int v)
-{
-    char b[2];
-    qToLittleEndian<std::uint16_t>(std::uint16_t(v), b);
-    return QByteArray(b, 2);
-}
-
-QByteArray record(const QByteArray& name, int seiri, const QList<int>& fares)
-{
-    QByteArray r = le16(int(name.size())) + name + le16(seiri);
-    for (int k = 1; k <= 150; ++k)
-        r += le16(k <= fares.size() ? fares.at(k - 1) : 0);
-    return r;
-}
-
 // 駅前 (ticket 1), 市役所 (ticket 2, 170 from 1), 中央公園 (ticket 3: -1 from 1, 190 from 2).
 QByteArray route()
 {
-    return le16(3) + record("\x89\x77\x91\x4F", 1, {}) + record("\x8E\x73\x96\xF0\x8F\x8A", 2, {170})
-         + record("\x92\x86\x89\x9B\x8C\xF6\x89\x80", 3, {-1, 190});
+    return le16(3) + hy3Record("\x89\x77\x91\x4F", 1, {}) + hy3Record("\x8E\x73\x96\xF0\x8F\x8A", 2, {170})
+         + hy3Record("\x92\x86\x89\x9B\x8C\xF6\x89\x80", 3, {-1, 190});
 }
 
 QString run(const QString& program, const QStringList& args)
