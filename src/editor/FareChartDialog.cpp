@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -92,9 +93,10 @@ bool FareChartDialog::changedCells(std::vector<FareChart::Cell>& out, QString* e
 
 void FareChartDialog::accept()
 {
-    // A cell still being typed in counts.
-    if (QWidget* editor = grid_->focusWidget(); editor && editor != grid_ && grid_->isAncestorOf(editor))
-        grid_->setFocus();
+    // A cell still being typed in counts (its editor is the viewport's visible line edit).
+    for (QLineEdit* editor : grid_->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        if (editor->isVisible() && grid_->currentItem())
+            grid_->currentItem()->setText(editor->text());
     std::vector<FareChart::Cell> cells;
     QString error;
     if (!changedCells(cells, &error)) {

@@ -440,8 +440,11 @@ TEST_F(EditorWindowTest, ChartDialogShowsWhatTheCellsHoldAndWritesOnlyChanges)
         d->grid().setCurrentCell(3, 2);
         d->grid().setFocus();
         d->grid().editItem(d->grid().item(3, 2));
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_TRUE(editor && editor != &d->grid());
+        QWidget* editor = nullptr;
+        for (QWidget* w : d->grid().viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                editor = w;
+        ASSERT_TRUE(editor);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
         QApplication::sendEvent(editor, &press);
         for (QChar c : QStringLiteral("260")) {
