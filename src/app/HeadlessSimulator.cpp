@@ -92,14 +92,14 @@ HeadlessSimulator::Started HeadlessSimulator::start(Setup setup)
                                            "defaults, as in the simulator (see 'fd-data dump-settings %1')")
                                 .arg(file);
         in.close();
-        if (!QFile::copy(file, mdlIniIo::settingsPath(h->folder_.path(), model)))
-            return fail(kUsage, QStringLiteral("%1: cannot copy it to %2").arg(file, h->folder_.path()));
     }
 
     qApp->installEventFilter(h->watcher_.get());
     Simulator::Options o;
     o.modelName = model;
     o.settingsFolder = h->folder_.path();
+    // Read from where it is, so that its relative names are taken from its own folder.
+    o.startSettingsFile = setup.settingsFile;
     o.scrollClock = setup.scrollClock;
     o.sequenceTimer = setup.sequenceTimer;
     o.audio = setup.audio ? std::move(setup.audio) : std::make_unique<AudioEngine>();

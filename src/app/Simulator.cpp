@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
+#include <QUrl>
 
 #include "app/AfterFirstPaint.h"
+#include "app/FrameWatch.h"
 #include "app/PanelRecording.h"
 #include "app/PanelZoomFile.h"
+#include "app/WindowPlace.h"
 #include "console/SequenceTimer.h"
 #include "console/frmCtl.h"
 #include "controls/digit/M_Degit.h"
@@ -66,6 +71,7 @@ Simulator::Simulator(Options options) : opt_(std::move(options))
     host.SetProp = [this] { SetProp(); };
     host.messageParent = panel_.get();
     ini_ = std::make_unique<mdlIniIo>(*settings_, std::move(host), iniPath);
+    ini_->setStartFile(opt_.startSettingsFile);
 }
 
 Simulator::~Simulator()
@@ -173,16 +179,26 @@ void Simulator::Form1_Load()
     panel_->applyWindowRegion();
     panel_->update();
     ini_->LoadIni();
-    const bool placeLoaded = c.pos() != provisionalStart;
+    // Sample settings hold no place of this screen's: both windows start as on a first start.
+    const bool placeLoaded = c.pos() != provisionalStart && !ini_->loadedStartFile();
+    if (ini_->loadedStartFile())
+        panel_->move(0, 0);
     // A place saved on a larger or another screen must not leave a window out of reach.
-    keepOnScreen(*panel_, QPoint(0, 0));
+    keepOnScreen(*panel_);
     panel_->setZoom(PanelZoomFile(opt_.settingsFolder, opt_.modelName).load());
+    keepOnScreen(*panel_);
     QObject::connect(panel_.get(), &Form1::zoomChanged, panel_.get(), [this](int zoom) {
         if (SafeFile::Error error; !PanelZoomFile(opt_.settingsFolder, opt_.modelName).save(zoom, &error))
             messageBox(panel_.get(), MessageIcon::Warning, opt_.modelName,
                        QStringLiteral("表示の大きさを保存できませんでした。\r\n%1").arg(error.text()));
+        keepOnScreen(*panel_);
     });
     new PanelRecording(*panel_, c, *audio_);
+    for (QWidget* w : {static_cast<QWidget*>(panel_.get()), static_cast<QWidget*>(&c)}) {
+        auto* f1 = new QShortcut(QKeySequence::HelpContents, w);
+        QObject::connect(f1, &QShortcut::activated, w, [this] { openGuide(); });
+    }
+    QObject::connect(panel_.get(), &Form1::helpRequested, panel_.get(), [this] { openGuide(); });
     panel_->show();
     if (opt_.panelOnly) {
         if (opt_.consoleAfterPanelPaint)
@@ -211,10 +227,10 @@ void Simulator::showConsole(bool placeLoaded)
         c.raise();
         c.activateWindow();
     }
-    const QPoint consoleStart = consoleStartPlace(c);
-    if (!placeLoaded)
-        c.move(consoleStart);
-    keepOnScreen(c, consoleStart);
+    placeConsole(placeLoaded);
+    // The window manager's border and title bar come after the show: the place is
+    // taken again by the whole frame once it is known.
+    runWhenFramed(&c, [this, placeLoaded] { placeConsole(placeLoaded); });
     if (behind) {
         c.setAttribute(Qt::WA_ShowWithoutActivating, false);
         c.lower();
@@ -225,21 +241,41 @@ void Simulator::showConsole(bool placeLoaded)
     }
 }
 
+void Simulator::placeConsole(bool placeLoaded)
+{
+    frmCtl& c = console();
+    if (!placeLoaded)
+        c.move(consoleStartPlace(c));
+    keepOnScreen(c);
+}
+
 QPoint Simulator::consoleStartPlace(const QWidget& console)
 {
     // The bottom right corner of the primary screen, frame included.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize frame = console.frameGeometry().size();
-    return {screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height()};
+    return WindowPlace::bottomRight(console.frameGeometry().size(), screen);
 }
 
-void Simulator::keepOnScreen(QWidget& window, QPoint startPlace)
+void Simulator::keepOnScreen(QWidget& window)
 {
-    const QRect frame = window.frameGeometry();
+    QList<QRect> screens;
     for (const QScreen* s : QGuiApplication::screens())
-        if (s->geometry().intersects(frame))
-            return;
-    window.move(startPlace);
+        screens << s->geometry();
+    const QRect frame = window.frameGeometry();
+    const QPoint to = WindowPlace::pulledIn(frame, screens);
+    if (to != frame.topLeft())
+        window.move(to);
+}
+
+void Simulator::openGuide()
+{
+    // The desktop's own viewer for the guide's first page, as for any document.
+    if (!opt_.guideFile.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(opt_.guideFile)))
+        return;
+    messageBox(&console(), MessageIcon::Information, QStringLiteral("ヘルプ"),
+               opt_.guideFile.isEmpty()
+                   ? QStringLiteral("ヘルプ（利用の手引き）がインストールされていません。")
+                   : QStringLiteral("ヘルプを開けませんでした：%1").arg(opt_.guideFile));
 }
 
 void Simulator::Degit_DblClick(int index)

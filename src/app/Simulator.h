@@ -28,6 +28,9 @@ public:
         QString modelName = QStringLiteral("FD-630");
         QString settingsFolder;                     // where <model>.in4 lives
         QString settingsFile;                       // instead: this file (its folder takes the side files)
+        // Read while there is no settings file yet (the sample settings); its window places are not used.
+        QString startSettingsFile;
+        QString guideFile;                          // the guide F1 opens; "": none installed
         ScrollClock* scrollClock = nullptr;         // nullptr: real time
         SequenceTimer* sequenceTimer = nullptr;     // nullptr: real timers
         std::unique_ptr<AudioEngine> audio;         // nullptr: the default device
@@ -64,9 +67,11 @@ public:
 
 private:
     void Degit_DblClick(int index);
-    static void keepOnScreen(QWidget& window, QPoint startPlace);
+    static void keepOnScreen(QWidget& window);
     static QPoint consoleStartPlace(const QWidget& console);
     void showConsole(bool placeLoaded);
+    void placeConsole(bool placeLoaded);
+    void openGuide();
 
     Options opt_;
     std::unique_ptr<SequenceTimer> ownTimer_;

@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FontconfigWarmUp.h"
+#include "app/ProgramIcon.h"
 #include "app/Simulator.h"
 #include "app/SettingsLocation.h"
 #include "console/ConsoleCommandQueue.h"
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
     const QString model = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QApplication::setApplicationName(model);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon::icon());
     fontconfig.wait();
     installFontSubstitutions();
     // Qt's own dialogs (colours, files) in Japanese, like every other text.
@@ -101,6 +103,9 @@ int main(int argc, char* argv[])
         options.settingsFile = SettingsLocation::defaultPath(options.settingsFolder, model);
         // The configuration folder of an installed program may not exist yet.
         QDir().mkpath(QFileInfo(options.settingsFile).absolutePath());
+    } else if (const QString folder = QFileInfo(options.settingsFile).absolutePath(); !QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "%s: %s does not exist yet; it is made when the settings are saved at exit\n",
+                     qUtf8Printable(model), qUtf8Printable(folder));
     }
     // A track is read before any window shows: a bad one is an error at once.
     Track track;
@@ -128,6 +133,9 @@ int main(int argc, char* argv[])
     const QString viewFolder = QFileInfo(options.settingsFile).absolutePath();
     // Stale temporary files of a save that a kill cut short.
     SafeFile::removeStale(QFileInfo(options.settingsFile).absolutePath());
+    // The first start begins with the sample settings: their routes, sounds and announcements.
+    options.startSettingsFile = SettingsLocation::sampleSettings(options.settingsFolder);
+    options.guideFile = SettingsLocation::guide(options.settingsFolder);
     Simulator simulator(std::move(options));
     // A desktop session that ends saves the settings too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&simulator] { simulator.SaveIni(); });

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
@@ -182,10 +183,13 @@ void Form1::showContextMenu(QPoint globalPos)
 {
     QMenu menu(this);
     QMenu* sizes = menu.addMenu(QStringLiteral("表示倍率(&Z)"));
+    const QSize room = screen() ? screen()->geometry().size() : QSize();
     for (int z = 1; z <= kMaxZoom; ++z) {
         QAction* a = sizes->addAction(QStringLiteral("%1 倍").arg(z));
         a->setCheckable(true);
         a->setChecked(z == zoom_);
+        // A size larger than the screen could not be seen whole (the first always can).
+        a->setEnabled(z == 1 || z == zoom_ || zoomFits(z, room));
         connect(a, &QAction::triggered, this, [this, z] { setZoom(z); });
     }
     sizes->setEnabled(!normal_);
@@ -205,6 +209,10 @@ void Form1::showContextMenu(QPoint globalPos)
     QAction* stop = menu.addAction(QStringLiteral("録画停止"));
     stop->setEnabled(recording_);
     connect(stop, &QAction::triggered, this, &Form1::recordStopRequested);
+    menu.addSeparator();
+    QAction* help = menu.addAction(QStringLiteral("ヘルプ"));
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, &Form1::helpRequested);
     menu.exec(globalPos);
 }
 

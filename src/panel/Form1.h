@@ -98,6 +98,11 @@ public:
     // every control paints itself scaled (no scene, no extra thread).
     int zoom() const { return zoom_; }
     void setZoom(int zoom);
+    // The panel `zoom` times its size fits on a screen of `screen` pixels.
+    static bool zoomFits(int zoom, QSize screen)
+    {
+        return kWidth * zoom <= screen.width() && kHeight * zoom <= screen.height();
+    }
     // The panel as it shows, drawn `factor` times its size (whatever the zoom on
     // screen) onto p from its origin, or into a new image.
     void renderPanel(QPainter& p, int factor) const;
@@ -125,6 +130,8 @@ Q_SIGNALS:
     // The context menu's "録画開始…" and "録画停止".
     void recordStartRequested();
     void recordStopRequested();
+    // The context menu's "ヘルプ" (and F1).
+    void helpRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

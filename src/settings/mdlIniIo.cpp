@@ -1,5 +1,6 @@
 #include "settings/mdlIniIo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,10 +60,15 @@ QString mdlIniIo::keepBadCopy() const
 
 void mdlIniIo::LoadIni()
 {
-    // A missing file is the first run: every setting keeps its default.
-    if (path_.isEmpty() || !QFileInfo(path_).isFile())
-        return;
-    QFile file(path_);
+    // A missing file is the first run: every setting keeps its default, or the start file's.
+    loadedStartFile_ = false;
+    QString from = path_;
+    if (path_.isEmpty() || !QFileInfo(path_).isFile()) {
+        if (startFile_.isEmpty() || !QFileInfo(startFile_).isFile())
+            return;
+        from = startFile_;
+    }
+    QFile file(from);
     // Loaded over the start-up values, so a field the file does not hold keeps its default.
     IniSnapshot s = current();
     QString error;
@@ -75,13 +81,16 @@ void mdlIniIo::LoadIni()
     file.close();
     if (status == IniFile::Status::IoError || status == IniFile::Status::BadText) {
         // The exit writes the settings in use; the file as found must outlive that.
-        const QString kept = keepBadCopy();
+        const QString kept = from == path_ ? keepBadCopy() : QString();
         messageBox(host_.messageParent, MessageIcon::None, kAppTitle,
                    QStringLiteral("エラー Code:%1\r\n内容:%2\r\nモジュール:mdlIniIo.LoadIni()\r\n%3")
                        .arg(IniFile::errorNumber(status))
                        .arg(error, kept));
         return;
     }
+
+    loadedStartFile_ = from != path_;
+    paths_.resolve(s.options, QFileInfo(from).absolutePath());
 
     for (std::size_t i = 0; i < 6; ++i) {
         M_Degit* d = host_.Degit[i];
@@ -121,7 +130,11 @@ void mdlIniIo::LoadIni()
 
 bool mdlIniIo::SaveIni()
 {
-    const IniSnapshot s = current();
+    IniSnapshot s = current();
+    const QString folder = QFileInfo(path_).absolutePath();
+    paths_.unresolve(s.options, folder);
+    // A --settings file in a folder not made yet, or a configuration folder removed meanwhile.
+    QDir().mkpath(folder);
 
     QString error;
     if (saveAtomically(path_, s, &error))

@@ -7,6 +7,7 @@
 
 #include "settings/ConsoleSettings.h"
 #include "settings/IniSnapshot.h"
+#include "settings/SettingsPaths.h"
 
 class ChimeiCtl_B;
 class M_Degit;
@@ -36,6 +37,12 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Read instead while the settings file does not exist yet (a first start from
+    // the sample settings); the settings are still saved to path().
+    void setStartFile(QString file) { startFile_ = std::move(file); }
+    // The last LoadIni() read the start file.
+    bool loadedStartFile() const { return loadedStartFile_; }
+
     void LoadIni();
     // False when the file could not be written (the user has been told).
     bool SaveIni();
@@ -49,4 +56,7 @@ private:
     SettingsStore& settings_;
     IniHost host_;
     QString path_;
+    QString startFile_;
+    bool loadedStartFile_ = false;
+    SettingsPaths paths_;
 };

@@ -197,7 +197,7 @@ TEST(MdlIniIo, AFileCutShortKeepsTheDefaultsOfWhatItLacks)
     }
 }
 
-TEST(MdlIniIo, AWindowSavedOffEveryScreenComesBackToItsStartPlace)
+TEST(MdlIniIo, AWindowSavedOffEveryScreenIsPulledInToTheNearestPlaceOnIt)
 {
     QTemporaryDir dir;
     {
@@ -207,7 +207,7 @@ TEST(MdlIniIo, AWindowSavedOffEveryScreenComesBackToItsStartPlace)
         ASSERT_TRUE(sim->ini().SaveIni());
     }
     auto sim = startSimulator(dir.path());
-    EXPECT_EQ(sim->panel().pos(), QPoint(0, 0));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(sim->console().frameGeometry().bottomRight(), screen.bottomRight());
+    EXPECT_EQ(sim->panel().frameGeometry().bottomRight(), screen.bottomRight());
+    EXPECT_EQ(sim->console().frameGeometry().topLeft(), QPoint(screen.left(), 20));
 }
