@@ -129,7 +129,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
 for size in 1600x900 1280x1024; do
   start_desktop "$size"
 
-  # No settings at all: a copy of the program alone, its settings beside it.
+  # No settings at all: a copy of the program alone, its settings beside it (a fresh
+  # folder each time: the end by a signal saves them too).
+  rm -rf "$run/alone"
   mkdir -p "$run/alone"
   cp "$exe" "$run/alone/FD-630" && touch "$run/alone/FD-630.portable"
   what="a first start without settings"
