@@ -436,6 +436,7 @@ void frmCtl::Check4_Click()
     // Widened at the screen's right edge (its start-up place), the preview would open off screen.
     if (width() > before)
         keepWidenedOnScreen();
+    Combo1->setFocusPolicy(open ? Qt::StrongFocus : Qt::NoFocus);
     Check4->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
     Check4->setToolTip(open ? QStringLiteral("整理券プレビューを隠します") : QStringLiteral("整理券プレビューを開きます"));
 }

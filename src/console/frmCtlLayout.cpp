@@ -264,5 +264,7 @@ void frmCtl::buildPreviewArea()
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setGeometry(twips(5430, 2160, 3000, 300));
+    // Outside the closed console: no Tab stop until the preview opens.
+    Combo1->setFocusPolicy(Qt::NoFocus);
 }
 

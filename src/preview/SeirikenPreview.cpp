@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -59,4 +60,13 @@ void SeirikenPreview::mousePressEvent(QMouseEvent* event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void SeirikenPreview::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The ticket's own menu, which the right press has opened already: the event must not
+    // reach the console and open its menu as well.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        MnuHide_->popup(event->globalPos());
+    event->accept();
 }

@@ -7,6 +7,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -197,4 +201,47 @@ TEST_F(PreviewTest, APluginTooCostlyToDrawIsRefusedWithItsReasonAndNeverDrawn)
     EXPECT_EQ(inkPixels(c.picSeirikenPrev->image()), 0);
     EXPECT_EQ(c.ticketQueue().drawn(), 0);
     EXPECT_EQ(c.ticketQueue().cache().reads(), 1) << "refused once, not at every stop";
+}
+
+TEST_F(PreviewTest, ARightClickOnTheTicketShowsOnlyItsCopyMenuAndElsewhereTheConsoles)
+{
+    frmCtl& c = sim->console();
+    c.Check4->click();
+    c.show();
+    SeirikenPreview* ticket = c.picSeirikenPrev;
+    // What pops up for a right click at `w`'s (10, 10): the press, then the context menu event.
+    auto rightClick = [](QWidget* w) {
+        QStringList menus;
+        QTimer::singleShot(0, [&menus] {
+            // A menu opened with exec() by the event below is closed here, in its own loop.
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                menus << m->actions().value(0)->text();
+                m->close();
+            }
+        });
+        const QPoint at(10, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &menu);
+        QApplication::processEvents();
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menus << m->actions().value(0)->text();
+            m->close();
+        }
+        return menus;
+    };
+    EXPECT_EQ(rightClick(ticket), QStringList{QStringLiteral("コピー(&C)")});
+    EXPECT_EQ(rightClick(&c), QStringList{QStringLiteral("運賃データを編集...")});
+}
+
+TEST_F(PreviewTest, TheCompanyListTakesTheFocusOnlyWhileThePreviewIsOpen)
+{
+    frmCtl& c = sim->console();
+    EXPECT_EQ(c.Combo1->focusPolicy(), Qt::NoFocus);
+    c.Check4->click();
+    EXPECT_EQ(c.Combo1->focusPolicy(), Qt::StrongFocus);
+    c.Check4->click();
+    EXPECT_EQ(c.Combo1->focusPolicy(), Qt::NoFocus);
 }
