@@ -11,7 +11,7 @@ out=$(mktemp -d)
 installed_here=0
 cleanup() {
   if [ $installed_here = 1 ]; then
-    apt-get remove -y -q fd-630 >/dev/null 2>&1 || dpkg -r fd-630 >/dev/null 2>&1
+    apt-get purge -y -q fd-630 >/dev/null 2>&1 || dpkg --purge fd-630 >/dev/null 2>&1
   fi
   rm -rf "$out"
 }
@@ -80,6 +80,8 @@ else
       [ -e "$f" ] && fail "$f is left after apt-get remove"
     done
     dpkg-query -W -f='${Status}' fd-630 2>/dev/null | grep -q 'installed' && fail "fd-630 still installed"
+    # remove leaves dpkg's record of the package; the test leaves the machine as it found it
+    dpkg --purge fd-630 >/dev/null 2>&1
   fi
 fi
 [ $failures -eq 0 ] && echo "ok   the package $deb"
