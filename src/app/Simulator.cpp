@@ -123,6 +123,8 @@ frmCtl& Simulator::console()
                 return OpenJTalkEngine::create(*audio_, folder, model);
             };
         }
+        if (opt_.speechWrapper)
+            factory = [factory, wrap = opt_.speechWrapper] { return wrap(factory()); };
         tape_ = std::make_unique<mdlM_Tape>(*settings_, *snd_, *console_, factory);
         console_->setTape(tape_.get());
         console_->Form_Load();

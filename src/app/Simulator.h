@@ -36,6 +36,8 @@ public:
         std::unique_ptr<AudioEngine> audio;         // nullptr: the default device
         // nullptr: Open JTalk when installed
         std::function<std::unique_ptr<SpeechEngine>()> speechFactory;
+        // Wraps the engine the factory made (one that reports what is spoken); may be empty.
+        std::function<std::unique_ptr<SpeechEngine>(std::unique_ptr<SpeechEngine>)> speechWrapper;
         std::function<void()> quit;                 // nullptr: QCoreApplication::exit
         // The console shows, and the default audio output is chosen, once the panel has
         // painted: the panel is on the screen first.

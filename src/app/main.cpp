@@ -16,6 +16,7 @@
 #include "console/ConsoleStateWatch.h"
 #include "console/frmCtl.h"
 #include "core/SafeFile.h"
+#include "mqtt/AnnouncementTap.h"
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttFollower.h"
 #include "mqtt/MqttLeader.h"
@@ -85,8 +86,14 @@ int main(int argc, char* argv[])
 
     const CommandLine::Values& values = commandLine.values();
     const bool follower = values.follow.has_value();
+    // The announcements spoken, for the bus: the leader tells them, a follower speaks them.
+    AnnouncementTap announcements;
     Simulator::Options options;
     options.modelName = model;
+    if (values.mqtt || values.announce)
+        options.speechWrapper = [&announcements](std::unique_ptr<SpeechEngine> engine) {
+            return announcements.wrap(std::move(engine));
+        };
     if (follower) {
         options.panelOnly = true;
         // Silent unless asked: the leader's room has its own speakers.
@@ -179,8 +186,10 @@ int main(int argc, char* argv[])
                                                     *mqtt, warn);
         else
             leader = std::make_unique<MqttLeader>(remoteCommands, remoteState, *mqtt);
-        if (follow)
-            follow->setAnnounce(values.announce);
+        if (follow && values.announce)
+            follow->setAnnounce(&announcements);
+        if (leader)
+            leader->tellAnnouncements(announcements);
         mqtt->start();
     }
     // Without a session bus the simulator runs on, only not remotely. A follower takes no commands.

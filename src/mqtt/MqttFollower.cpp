@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "console/ConsoleState.h"
+#include "mqtt/AnnouncementTap.h"
 #include "console/RouteEntry.h"
 #include "console/frmCtl.h"
 #include "controls/digit/M_Degit.h"
@@ -26,10 +27,21 @@ MqttFollower::MqttFollower(frmCtl& console, DataIo& data, const SettingsStore& s
 {
     connect(&client_, &MqttClient::messageReceived, this, &MqttFollower::onMessage);
     client_.subscribe(topics_.state(), 1);
+    client_.subscribe(topics_.event(), 1);
 }
 
 void MqttFollower::onMessage(const MqttMessage& m)
 {
+    if (topics_.kindOf(m.topic) == MqttTopics::Kind::Event) {
+        const std::optional<QJsonObject> e = MqttPayload::readObject(m.payload);
+        if (!voice_ || !e || e->value(QStringLiteral("event")).toString() != QLatin1String("announcement"))
+            return;
+        if (e->value(QStringLiteral("on")).toBool())
+            voice_->speak(e->value(QStringLiteral("text")).toString());
+        else
+            voice_->stop();
+        return;
+    }
     if (topics_.kindOf(m.topic) != MqttTopics::Kind::State)
         return;
     const std::optional<QJsonObject> o = MqttPayload::readObject(m.payload);

@@ -10,6 +10,7 @@
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttTopics.h"
 
+class AnnouncementTap;
 class DataIo;
 class SettingsStore;
 class frmCtl;
@@ -21,9 +22,14 @@ public:
     MqttFollower(frmCtl& console, DataIo& data, const SettingsStore& settings, MqttClient& client,
                  std::function<void(const QString&)> warn, QObject* parent = nullptr);
 
-    // Steps are taken with their sounds, as the leader's console takes them: a step
-    // whose sound plays on the leader starts its sound here at the same time.
-    void setAnnounce(bool on) { announce_ = on; }
+    // Steps are taken with their sounds, as the leader's console takes them (a step
+    // whose sound plays on the leader starts its sound here at the same time), and the
+    // leader's announcements are spoken through `voice` (may be null: sounds only).
+    void setAnnounce(AnnouncementTap* voice)
+    {
+        announce_ = true;
+        voice_ = voice;
+    }
 
     // What this panel shows now, as far as the leader's state goes.
     const FollowedState& shown() const { return shown_; }
@@ -48,5 +54,6 @@ private:
     FollowedState shown_;
     bool routeMissing_ = false;
     bool announce_ = false;
+    AnnouncementTap* voice_ = nullptr;
     int stepped_ = 0;   // the stop whose step (and sound) has been taken here ahead of the leader's panel
 };

@@ -2,6 +2,7 @@
 
 #include "console/ConsoleCommandQueue.h"
 #include "console/ConsoleStateWatch.h"
+#include "mqtt/AnnouncementTap.h"
 
 MqttLeader::MqttLeader(ConsoleCommandQueue& commands, ConsoleStateWatch& state, MqttClient& client, QObject* parent)
     : QObject(parent),
@@ -27,6 +28,18 @@ MqttLeader::~MqttLeader()
 MqttClient::Will MqttLeader::willFor(const MqttTopics& topics)
 {
     return {topics.online(), MqttPayload::kOffline, 1, true};
+}
+
+void MqttLeader::tellAnnouncements(AnnouncementTap& tap)
+{
+    connect(&tap, &AnnouncementTap::started, this, [this](const QString& text) {
+        client_.publish(topics_.event(), MqttPayload::encode(MqttPayload::announcement(true, text, commands_.now())), 1,
+                        false);
+    });
+    connect(&tap, &AnnouncementTap::stopped, this, [this] {
+        client_.publish(topics_.event(), MqttPayload::encode(MqttPayload::announcement(false, {}, commands_.now())), 1,
+                        false);
+    });
 }
 
 void MqttLeader::onConnected()

@@ -10,6 +10,7 @@
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttTopics.h"
 
+class AnnouncementTap;
 class ConsoleCommandQueue;
 class ConsoleStateWatch;
 struct ConsoleState;
@@ -19,6 +20,9 @@ class MqttLeader : public QObject {
 public:
     MqttLeader(ConsoleCommandQueue& commands, ConsoleStateWatch& state, MqttClient& client, QObject* parent = nullptr);
     ~MqttLeader() override;
+
+    // The announcements spoken on the console, as events.
+    void tellAnnouncements(AnnouncementTap& tap);
 
     // To be set on the client before it starts.
     static MqttClient::Will willFor(const MqttTopics& topics);

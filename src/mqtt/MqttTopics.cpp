@@ -58,6 +58,17 @@ Command command(const QByteArray& payload)
     return c;
 }
 
+QJsonObject announcement(bool on, const QString& text, qint64 timeMs)
+{
+    QJsonObject o;
+    o[QStringLiteral("event")] = QStringLiteral("announcement");
+    o[QStringLiteral("on")] = on;
+    if (on)
+        o[QStringLiteral("text")] = text;
+    o[QStringLiteral("time_ms")] = timeMs;
+    return o;
+}
+
 QByteArray encode(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

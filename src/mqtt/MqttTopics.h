@@ -54,6 +54,8 @@ std::optional<QJsonObject> readObject(const QByteArray& payload);
 // The events that lead from one state (as ConsoleState::toJson() gives it) to the
 // next, each with the time of the later one.
 std::vector<QJsonObject> events(const QJsonObject& before, const QJsonObject& after);
+// An announcement started with its text (on), or stopped.
+QJsonObject announcement(bool on, const QString& text, qint64 timeMs);
 QByteArray encode(const QJsonObject& object);
 
 } // namespace MqttPayload

@@ -15,6 +15,7 @@
 #include "console/frmCtl.h"
 #include "core/DataIo.h"
 #include "core/Hy3File.h"
+#include "mqtt/AnnouncementTap.h"
 #include "mqtt/MqttFollower.h"
 #include "mqtt/MqttLeader.h"
 #include "panel/Form1.h"
@@ -110,7 +111,8 @@ protected:
         follower = std::make_unique<MqttFollower>(followerSim->console(), followerSim->data(),
                                                   followerSim->settings(), *followerClient,
                                                   [this](const QString& l) { warnings << l; });
-        follower->setAnnounce(announce);
+        if (announce)
+            follower->setAnnounce(&followerVoice);
         followerClient->start();
     }
 
@@ -153,6 +155,7 @@ protected:
     std::unique_ptr<MqttLeader> leader;
     std::unique_ptr<MqttFollower> follower;
     QStringList warnings;
+    AnnouncementTap followerVoice;
 };
 
 TEST_F(MqttBridgeTest, CommandsAnswerOnceRunAndTheStateFollows)
@@ -248,6 +251,33 @@ TEST_F(MqttBridgeTest, FollowerWithoutTheRouteShowsBlankAndSaysSoOnce)
     ASSERT_TRUE(spinUntil([&] { return follower->shown().stopNumber == 2; }));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("123.hy3"))) << warnings[0].toStdString();
+}
+
+TEST_F(MqttBridgeTest, AnnouncementsAreEventsAndAFollowerSpeaksThem)
+{
+    Listener l(url);
+    std::vector<QString> leaderSaid, followerSaid;
+    AnnouncementTap leaderTap;
+    leader->tellAnnouncements(leaderTap);
+    const std::unique_ptr<SpeechEngine> leaderEngine = leaderTap.wrap(std::make_unique<SpeechLog>(leaderSaid));
+    const std::unique_ptr<SpeechEngine> followerEngine = followerVoice.wrap(std::make_unique<SpeechLog>(followerSaid));
+    ASSERT_TRUE(spinUntil([&] { return l.client.isConnected() && leaderClient->isConnected(); }));
+    startFollower(true);
+    ASSERT_TRUE(spinUntil([&] { return followerClient->isConnected(); }));
+    spinUntil([] { return false; }, 200);   // the follower's subscriptions are made
+
+    leaderEngine->speak(QStringLiteral("次は、停留所2です。"));
+    ASSERT_TRUE(spinUntil([&] { return !followerSaid.empty() && followerSaid.back() != QLatin1String("stop"); }));
+    EXPECT_EQ(followerSaid.back(), QStringLiteral("次は、停留所2です。"));
+    leaderEngine->stop();
+    ASSERT_TRUE(spinUntil([&] { return followerSaid.back() == QLatin1String("stop"); }));
+    EXPECT_EQ(leaderSaid, (std::vector<QString>{QStringLiteral("次は、停留所2です。"), QStringLiteral("stop")}));
+    QStringList events;
+    for (const QByteArray& e : l.on(QStringLiteral("fd630/bus1/event")))
+        if (json(e)[QStringLiteral("event")] == QLatin1String("announcement"))
+            events << QString::fromUtf8(e);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_TRUE(events[0].contains(QStringLiteral("\"on\":true,\"text\":\"次は、停留所2です。\""))) << events[0].toStdString();
 }
 
 } // namespace

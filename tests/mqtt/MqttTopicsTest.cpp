@@ -71,6 +71,10 @@ TEST(MqttPayload, ReplyBytesAndObjectsReadBack)
     EXPECT_FALSE(MqttPayload::readObject("[1]"));
     EXPECT_FALSE(MqttPayload::readObject("{"));
     EXPECT_FALSE(MqttPayload::readObject(""));
+    EXPECT_EQ(MqttPayload::encode(MqttPayload::announcement(true, QStringLiteral("次は、駅前です。"), 12)),
+              QByteArray(R"({"event":"announcement","on":true,"text":"次は、駅前です。","time_ms":12})"));
+    EXPECT_EQ(MqttPayload::encode(MqttPayload::announcement(false, {}, 13)),
+              QByteArray(R"({"event":"announcement","on":false,"time_ms":13})"));
 }
 
 QJsonObject stateOf(const char* json)

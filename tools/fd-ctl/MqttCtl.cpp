@@ -12,6 +12,8 @@
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttTopics.h"
 
+// Its own names: in a batch build this file shares its unit with main.cpp.
+namespace MqttCtl {
 namespace {
 
 using namespace CtlOutput;
@@ -31,7 +33,7 @@ QString stopLine(int number, const QString& name, bool json)
 
 } // namespace
 
-int MqttCtl::run(const CtlArguments& a)
+int run(const CtlArguments& a)
 {
     const MqttUrl& url = *a.mqtt;
     const MqttTopics topics(url.bus);
@@ -148,3 +150,5 @@ int MqttCtl::run(const CtlArguments& a)
     QCoreApplication::exec();
     return exitCode;
 }
+
+} // namespace MqttCtl
