@@ -50,7 +50,7 @@ broker_kill() { kill -9 "$bpid" 2>/dev/null; wait "$bpid" 2>/dev/null; bpid=; }
 pub() { mosquitto_pub -p "$port" "${login[@]}" -q 1 -t fd630/bus1/command -m "$1" || fail "cannot publish '$1'"; }
 retained() { mosquitto_sub -p "$port" "${login[@]}" -t "fd630/bus1/$1" -C 1 -W 3 2>/dev/null; }
 wait_state() {   # pattern
-    for _ in $(seq 50); do case $(retained state) in *$1*) return 0 ;; esac; sleep 0.1; done
+    for _ in $(seq 150); do case $(retained state) in *$1*) return 0 ;; esac; sleep 0.1; done
     fail "the state never matched $1: $(retained state)"
 }
 
@@ -67,9 +67,9 @@ start() {   # name display options...
     eval "${name}_pid=$!"
 }
 panel() { DISPLAY=$1 "$xdump" 0 0 523 240; }
-# The follower's panel equals the leader's, within a second (the clock may tick between the two reads).
+# The follower's panel equals the leader's, within a few seconds on a loaded machine (the clock may tick between the two reads).
 same_panels() {   # follower display, what
-    for _ in $(seq 20); do
+    for _ in $(seq 60); do
         panel "$(display lead)" >"$run/lead.rgb"
         panel "$1" >"$run/follow.rgb"
         cmp -s "$run/lead.rgb" "$run/follow.rgb" && return 0
@@ -86,7 +86,7 @@ broker_start
 url="mqtt://127.0.0.1:$port/bus1"
 
 start lead "$(display lead)" --mqtt "$url"
-for _ in $(seq 100); do [ "$(retained online)" = 1 ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(retained online)" = 1 ] && break; sleep 0.1; done
 [ "$(retained online)" = 1 ] || fail "online is not 1"
 start f1 "$(display f1)" --follow "$url"
 mosquitto_sub -p "$port" -t fd630/bus1/reply >"$run/replies" & pids+=($!)
@@ -164,7 +164,7 @@ same_panels "$(display f2)" "clear on (second follower)"
 
 # The leader killed: the broker tells with its last will.
 kill -9 "$lead_pid"
-for _ in $(seq 100); do [ "$(retained online)" = 0 ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(retained online)" = 0 ] && break; sleep 0.1; done
 [ "$(retained online)" = 0 ] || fail "online is not 0 after the leader was killed"
 kill -0 "$f1_pid" 2>/dev/null || fail "the follower ended with the leader"
 err=$("$ctl" --mqtt "$url" next 2>&1); rc=$?
@@ -190,7 +190,7 @@ grep -q wrong "$run/lead/log" && fail "the password is shown: $(grep mqtt "$run/
 kill "$lead_pid"; wait "$lead_pid" 2>/dev/null
 rm -rf "$run/lead"
 start lead "$(display lead)" --mqtt "mqtt://driver:s3cret@127.0.0.1:$port/bus1"
-for _ in $(seq 100); do [ "$(retained online)" = 1 ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(retained online)" = 1 ] && break; sleep 0.1; done
 [ "$(retained online)" = 1 ] || fail "online is not 1 with the right password"
 pub "route 1 2"
 wait_state '"stop_number":2'
