@@ -43,17 +43,19 @@ start() {   # start NAME ARGS...: the simulator, up on the bus with route 1 at s
   "$ctl" state >/dev/null || fail "$name: the simulator is not on the bus"
 }
 route1() {
+  # The watch is up before the route is set: a fast replay steps soon after stop 1.
+  "$ctl" watch >"$run/steps.$1" 2>&1 & wpid=$!
+  sleep 0.5
   "$ctl" route 1 || fail "$1: route 1 was refused"
   "$ctl" wait-stop 1 --timeout 10 || fail "$1: stop 1 did not come"
-  "$ctl" watch >"$run/steps.$1" 2>&1 & wpid=$!
-  sleep 0.3
 }
 stop_all() {
   kill $wpid 2>/dev/null; wait $wpid 2>/dev/null
   kill $apid 2>/dev/null; wait $apid 2>/dev/null
   apid= wpid=
 }
-steps() { cut -d' ' -f1 "$run/steps.$1" | tr '\n' ' '; }
+# The stops shown after the route's first one.
+steps() { awk '!on { if ($1 == "1") on = 1; next } { print $1 }' "$run/steps.$1" | tr '\n' ' '; }
 expected="2 3 4 5 9 10 11 12 "
 
 # gpsd fed by gpsfake: the simulator connects when the daemon comes up.
