@@ -11,7 +11,15 @@ run=$(mktemp -d)
 # Xvfb picks a free display itself and writes its number once it is ready: no race
 # with another server starting at the same time.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
-cleanup() { kill "${apid:-}" 2>/dev/null; kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
+# The program ends before its X server, within bounds: a second signal ends it at once.
+cleanup() {
+  if [ -n "${apid:-}" ] && kill -0 "$apid" 2>/dev/null; then
+    kill "$apid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$apid" 2>/dev/null || break; sleep 0.1; done
+    kill "$apid" 2>/dev/null; sleep 0.2; kill -9 "$apid" 2>/dev/null
+  fi
+  kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"
+}
 trap cleanup EXIT
 for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
 n=$(head -n 1 "$run/display")
