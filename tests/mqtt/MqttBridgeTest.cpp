@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "SpinUntil.h"
+
 #include "MosquittoBroker.h"
 #include "TestSimulator.h"
 #include "console/ConsoleCommandQueue.h"
@@ -22,18 +24,6 @@
 #include "settings/SettingsStore.h"
 
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 MqttClient::Options optionsFor(const QString& url, bool leader = false)
 {

@@ -5,23 +5,13 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include "SpinUntil.h"
+
 #include "MosquittoBroker.h"
 #include "TestSimulator.h"
 #include "mqtt/MqttClient.h"
 
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 MqttClient::Options optionsFor(const QString& url)
 {

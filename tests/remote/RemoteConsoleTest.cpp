@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "SpinUntil.h"
+
 #include "TestSimulator.h"
 #include "console/ConsoleCommandQueue.h"
 #include "console/ConsoleStateWatch.h"
@@ -29,18 +31,6 @@
 namespace {
 
 constexpr int kBoundMs = 30000;   // a bound, not a wait: generous for a loaded machine
-
-bool spinUntil(const std::function<bool()>& done, int ms = kBoundMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A bus of the test's own, ended with the test.
 class PrivateBus {
