@@ -41,7 +41,9 @@ with open(folder + "/1pos.csv", "w") as f:
         lat, lon = at(k * SPACING)
         f.write("%d,%.9f,%.9f\n" % (k + 1, lat, lon))
 
-ride = [0.0] * 8                                   # waiting at the first stop
+# Waiting at the first stop, longer than gpsd's reconnect interval (1 s) at the
+# fastest pace the test replays it, so the ride never starts before the simulator listens.
+ride = [0.0] * 40
 north = 0.0
 end = (stops - 1) * SPACING + 60
 while north < end:

@@ -61,7 +61,7 @@ expected="2 3 4 5 9 10 11 12 "
 # gpsd fed by gpsfake: the simulator connects when the daemon comes up.
 start gpsd --gps "gpsd://127.0.0.1:$port"
 route1 gpsd
-# A sentence every 50 ms: the ride's 99 seconds in about 10.
+# A sentence every 50 ms: the ride's 131 seconds in about 13.
 gpsfake -1 -q -c 0.05 -P "$port" "$run/ride.nmea" >"$run/log.gpsfake" 2>&1 & fpid=$!
 "$ctl" wait-stop 12 --timeout 60 || fail "gpsd: the last stop did not come (steps: $(steps gpsd))"
 sleep 0.5
@@ -69,7 +69,7 @@ sleep 0.5
 kill $fpid 2>/dev/null; wait $fpid 2>/dev/null; fpid=
 stop_all
 
-# The GPX file at 20 times its pace: 99 s in 5.
+# The GPX file at 20 times its pace: 131 s in 7.
 start gpx --gps "$run/ride.gpx" --gps-rate 20
 t0=$(date +%s%N)
 route1 gpx
