@@ -1,7 +1,8 @@
 #pragma once
 // What the announcements speak, told as it happens: a speech engine that hands every
 // text on to the real one and reports it, so that the bus hears which announcement
-// started, and a follower can speak the same text through its own voice.
+// started and when it ended (heard to its end, cut off, or unspoken), and a follower can
+// speak the same text through its own voice.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,13 @@
 class AnnouncementTap : public QObject {
     Q_OBJECT
 public:
+    enum class End {
+        Finished,   // heard to its end
+        CutOff,     // stopped, or replaced by the next one
+        Failed,     // the engine could not speak it
+    };
+    static QString nameOf(End end);   // "finished", "cut_off", "failed"
+
     // The engine the console will speak through: `inner` with the reports; none
     // (speech unavailable) stays none.
     std::unique_ptr<SpeechEngine> wrap(std::unique_ptr<SpeechEngine> inner);
@@ -23,7 +31,8 @@ public:
 
 Q_SIGNALS:
     void started(const QString& text);
-    void stopped();
+    // Once for every started text, when its sound is over.
+    void ended(const QString& text, AnnouncementTap::End how);
 
 private:
     class Engine;

@@ -36,9 +36,10 @@ void MqttFollower::onMessage(const MqttMessage& m)
         const std::optional<QJsonObject> e = MqttPayload::readObject(m.payload);
         if (!voice_ || !e || e->value(QStringLiteral("event")).toString() != QLatin1String("announcement"))
             return;
+        // One heard to its end on the leader plays out here too (this voice may lag a little).
         if (e->value(QStringLiteral("on")).toBool())
             voice_->speak(e->value(QStringLiteral("text")).toString());
-        else
+        else if (e->value(QStringLiteral("ended")).toString() != QLatin1String("finished"))
             voice_->stop();
         return;
     }

@@ -36,9 +36,11 @@ void MqttLeader::tellAnnouncements(AnnouncementTap& tap)
         client_.publish(topics_.event(), MqttPayload::encode(MqttPayload::announcement(true, text, commands_.now())), 1,
                         false);
     });
-    connect(&tap, &AnnouncementTap::stopped, this, [this] {
-        client_.publish(topics_.event(), MqttPayload::encode(MqttPayload::announcement(false, {}, commands_.now())), 1,
-                        false);
+    connect(&tap, &AnnouncementTap::ended, this, [this](const QString& text, AnnouncementTap::End how) {
+        client_.publish(topics_.event(),
+                        MqttPayload::encode(MqttPayload::announcement(false, text, commands_.now(),
+                                                                      AnnouncementTap::nameOf(how))),
+                        1, false);
     });
 }
 

@@ -58,13 +58,15 @@ Command command(const QByteArray& payload)
     return c;
 }
 
-QJsonObject announcement(bool on, const QString& text, qint64 timeMs)
+QJsonObject announcement(bool on, const QString& text, qint64 timeMs, const QString& ended)
 {
     QJsonObject o;
     o[QStringLiteral("event")] = QStringLiteral("announcement");
     o[QStringLiteral("on")] = on;
-    if (on)
+    if (on || !text.isEmpty())
         o[QStringLiteral("text")] = text;
+    if (!on && !ended.isEmpty())
+        o[QStringLiteral("ended")] = ended;
     o[QStringLiteral("time_ms")] = timeMs;
     return o;
 }

@@ -54,8 +54,9 @@ std::optional<QJsonObject> readObject(const QByteArray& payload);
 // The events that lead from one state (as ConsoleState::toJson() gives it) to the
 // next, each with the time of the later one.
 std::vector<QJsonObject> events(const QJsonObject& before, const QJsonObject& after);
-// An announcement started with its text (on), or stopped.
-QJsonObject announcement(bool on, const QString& text, qint64 timeMs);
+// An announcement started with its text (on), or over: `ended` says how ("finished",
+// "cut_off", "failed"; none: not known).
+QJsonObject announcement(bool on, const QString& text, qint64 timeMs, const QString& ended = {});
 QByteArray encode(const QJsonObject& object);
 
 } // namespace MqttPayload

@@ -287,21 +287,23 @@ void AudioEngine::play(int voice, PcmPtr pcm, EndCallback onEnd)
         previous(false);
 }
 
-void AudioEngine::append(int voice, PcmPtr pcm)
+bool AudioEngine::append(int voice, PcmPtr pcm, EndCallback onEnd)
 {
     if (voice < 0 || voice >= kVoiceCount || !pcm || pcm->frames() == 0)
-        return;
+        return false;
     {
         std::lock_guard lock(mutex_);
         Voice& v = voices_[std::size_t(voice)];
         if (v.pcm) {
             v.queued.push_back(std::move(pcm));
-            return;
+            return false;
         }
         v.pcm = std::move(pcm);
         v.position = 0;
+        v.onEnd = std::move(onEnd);
     }
     wake();
+    return true;
 }
 
 void AudioEngine::stop(int voice)

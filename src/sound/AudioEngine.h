@@ -70,9 +70,10 @@ public:
 
     // Starts pcm on voice from its first frame, replacing what the voice held.
     void play(int voice, PcmPtr pcm, EndCallback onEnd = {});
-    // Queues pcm to follow what voice plays now, without a gap (starts it when the voice
-    // is silent). Its end callback stays the one of the voice's play().
-    void append(int voice, PcmPtr pcm);
+    // Queues pcm to follow what voice plays now, without a gap; the end callback stays the
+    // one of the voice's play(). On a silent voice pcm starts at once with onEnd as its end
+    // callback, and the call returns true; otherwise onEnd is dropped uncalled.
+    bool append(int voice, PcmPtr pcm, EndCallback onEnd = {});
     // Silences voice; its pending callback is called with finished == false.
     void stop(int voice);
     bool isPlaying(int voice) const;

@@ -37,6 +37,13 @@ QString number(double value)
 
 } // namespace
 
+// The mixer's thread tells through here that the speech voice ran dry; cut loose when
+// the engine goes, so a late report finds nobody rather than a deleted engine.
+struct OpenJTalkEngine::DryRelay {
+    std::mutex mutex;
+    OpenJTalkEngine* engine = nullptr;
+};
+
 QString OpenJTalkEngine::defaultDictionary()
 {
     return QStringLiteral("/var/lib/mecab/dic/open-jtalk/naist-jdic");
@@ -81,12 +88,18 @@ OpenJTalkEngine::OpenJTalkEngine(AudioEngine& engine, QString program, QString d
       voice_(VoiceSettings::load(iniPath_, defaultVoice)),
       runtime_(folders.runtimeBase),
       cache_(folders.cache),
-      defaultVoice_(std::move(defaultVoice))
+      defaultVoice_(std::move(defaultVoice)),
+      dryRelay_(std::make_shared<DryRelay>())
 {
+    dryRelay_->engine = this;
 }
 
 OpenJTalkEngine::~OpenJTalkEngine()
 {
+    {
+        std::lock_guard lock(dryRelay_->mutex);
+        dryRelay_->engine = nullptr;
+    }
     prefetcher_.reset();  // joins the background thread before the folders go
     cancelSynthesis();
     engine_.stop(AudioEngine::kSpeechVoice);
@@ -133,6 +146,7 @@ void OpenJTalkEngine::cancelSynthesis()
 void OpenJTalkEngine::stop()
 {
     cancelSynthesis();
+    ++run_;
     engine_.stop(AudioEngine::kSpeechVoice);
 }
 
@@ -147,6 +161,7 @@ void OpenJTalkEngine::speakWith(const QString& text, const VoiceSettings& voice)
     job_.lines = SpeechSentences::split(text);
     job_.voice = voice;
     job_.active = true;
+    job_.endUntold = true;
     advance();
 }
 
@@ -160,6 +175,8 @@ void OpenJTalkEngine::advance()
         job_.active = false;
         if (job_.next > 0)
             Q_EMIT speechComplete(job_.frames);
+        else
+            ended(true);   // nothing to say is said at once
         return;
     }
     const QString& line = job_.lines[job_.next];
@@ -197,11 +214,37 @@ void OpenJTalkEngine::queue(PcmPtr pcm)
     const bool first = job_.frames == 0;
     job_.frames += frames;
     if (first) {
-        engine_.play(AudioEngine::kSpeechVoice, std::move(pcm));
+        engine_.play(AudioEngine::kSpeechVoice, std::move(pcm), whenDry(++run_));
         Q_EMIT speechStarted(frames);
-    } else {
-        engine_.append(AudioEngine::kSpeechVoice, std::move(pcm));
+    } else if (engine_.append(AudioEngine::kSpeechVoice, std::move(pcm), whenDry(run_ + 1))) {
+        ++run_;   // the voice ran dry before this line was ready: a new run
     }
+}
+
+AudioEngine::EndCallback OpenJTalkEngine::whenDry(unsigned run)
+{
+    return [relay = dryRelay_, run](bool finished) {
+        if (!finished)
+            return;   // stopped or replaced from here: no end of the speech's own
+        std::lock_guard lock(relay->mutex);
+        if (OpenJTalkEngine* engine = relay->engine)
+            QMetaObject::invokeMethod(engine, [engine, run] { engine->voiceDry(run); }, Qt::QueuedConnection);
+    };
+}
+
+void OpenJTalkEngine::voiceDry(unsigned run)
+{
+    // A later run plays, or lines are still to come (a gap while one is synthesised).
+    if (run != run_ || !job_.endUntold || job_.next < job_.lines.size())
+        return;
+    ended(true);
+}
+
+void OpenJTalkEngine::ended(bool spoken)
+{
+    job_.endUntold = false;
+    if (ended_)
+        ended_(spoken);
 }
 
 void OpenJTalkEngine::onFinished(QProcess* process, const QString& wavPath, bool ok)
@@ -222,6 +265,7 @@ void OpenJTalkEngine::onFinished(QProcess* process, const QString& wavPath, bool
     if (!pcm || pcm->frames() == 0) {
         job_ = Job{};
         Q_EMIT speechFailed();
+        ended(false);
         return;
     }
     ++job_.next;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "sound/AudioEngine.h"
 #include "sound/SpeechCache.h"
@@ -45,6 +46,8 @@ public:
     void adjust(QWidget* owner, const QString& title) override;
     // Synthesises the texts into the cache in the background; a new call replaces the last.
     void prepare(const QStringList& texts) override;
+    // Told when the speech voice has played the text's last line out.
+    void setOnEnded(Ended ended) override { ended_ = std::move(ended); }
 
     const VoiceSettings& voiceSettings() const { return voice_; }
     // Kept in the engine's own file; false (with why) when that could not be written.
@@ -79,6 +82,10 @@ private:
     void cancelSynthesis();
     void advance();
     void queue(PcmPtr pcm);
+    // The speech voice's end callback for a run of lines that play without a gap.
+    AudioEngine::EndCallback whenDry(unsigned run);
+    void voiceDry(unsigned run);
+    void ended(bool spoken);
     void onFinished(QProcess* process, const QString& wavPath, bool ok);
     // One line into the cache, blocking; false when cancelled or failed.
     bool synthesiseLine(const QString& line, const VoiceSettings& voice, const std::atomic<bool>* cancelled,
@@ -103,7 +110,13 @@ private:
         qsizetype next = 0;
         qint64 frames = 0;
         bool active = false;
+        bool endUntold = false;   // spoken or speaking, its end not told yet
     } job_;
+    Ended ended_;
+    // Each start of the voice from silence is a run; only the latest run's end counts.
+    unsigned run_ = 0;
+    struct DryRelay;
+    std::shared_ptr<DryRelay> dryRelay_;
     QStringList prepared_;
     std::atomic<unsigned> backgroundSerial_{0};
     std::unique_ptr<SpeechPrefetcher> prefetcher_;

@@ -243,31 +243,64 @@ TEST_F(MqttBridgeTest, FollowerWithoutTheRouteShowsBlankAndSaysSoOnce)
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("123.hy3"))) << warnings[0].toStdString();
 }
 
+// The leader's speech, heard to its end when the test says so.
+class EndingSpeechLog final : public SpeechLog {
+public:
+    using SpeechLog::SpeechLog;
+    void setOnEnded(Ended ended) override { ended_ = std::move(ended); }
+    void end() { ended_(true); }
+
+private:
+    Ended ended_;
+};
+
 TEST_F(MqttBridgeTest, AnnouncementsAreEventsAndAFollowerSpeaksThem)
 {
     Listener l(url);
     std::vector<QString> leaderSaid, followerSaid;
     AnnouncementTap leaderTap;
     leader->tellAnnouncements(leaderTap);
-    const std::unique_ptr<SpeechEngine> leaderEngine = leaderTap.wrap(std::make_unique<SpeechLog>(leaderSaid));
+    auto leaderLog = std::make_unique<EndingSpeechLog>(leaderSaid);
+    EndingSpeechLog& leaderVoice = *leaderLog;
+    const std::unique_ptr<SpeechEngine> leaderEngine = leaderTap.wrap(std::move(leaderLog));
     const std::unique_ptr<SpeechEngine> followerEngine = followerVoice.wrap(std::make_unique<SpeechLog>(followerSaid));
     ASSERT_TRUE(spinUntil([&] { return l.client.isConnected() && leaderClient->isConnected(); }));
     startFollower(true);
     ASSERT_TRUE(spinUntil([&] { return followerClient->isConnected(); }));
     spinUntil([] { return false; }, 200);   // the follower's subscriptions are made
+    const auto announcements = [&] {
+        QStringList events;
+        for (const QByteArray& e : l.on(QStringLiteral("fd630/bus1/event")))
+            if (json(e)[QStringLiteral("event")] == QLatin1String("announcement"))
+                events << QString::fromUtf8(e);
+        return events;
+    };
 
+    // Heard to its end on the leader: the follower's voice plays its own out.
     leaderEngine->speak(QStringLiteral("次は、停留所2です。"));
     ASSERT_TRUE(spinUntil([&] { return !followerSaid.empty() && followerSaid.back() != QLatin1String("stop"); }));
     EXPECT_EQ(followerSaid.back(), QStringLiteral("次は、停留所2です。"));
+    leaderVoice.end();
+    ASSERT_TRUE(spinUntil([&] { return announcements().size() == 2; }));
+    // Cut off on the leader: stopped here too.
+    leaderEngine->speak(QStringLiteral("次は、停留所3です。"));
     leaderEngine->stop();
-    ASSERT_TRUE(spinUntil([&] { return followerSaid.back() == QLatin1String("stop"); }));
-    EXPECT_EQ(leaderSaid, (std::vector<QString>{QStringLiteral("次は、停留所2です。"), QStringLiteral("stop")}));
-    QStringList events;
-    for (const QByteArray& e : l.on(QStringLiteral("fd630/bus1/event")))
-        if (json(e)[QStringLiteral("event")] == QLatin1String("announcement"))
-            events << QString::fromUtf8(e);
-    ASSERT_EQ(events.size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return followerSaid.size() >= 5; }));
+    spinUntil([] { return false; }, 200);   // nothing more comes
+    EXPECT_EQ(followerSaid, (std::vector<QString>{QStringLiteral("stop"), QStringLiteral("次は、停留所2です。"),
+                                                  QStringLiteral("stop"), QStringLiteral("次は、停留所3です。"),
+                                                  QStringLiteral("stop")}));
+    EXPECT_EQ(leaderSaid, (std::vector<QString>{QStringLiteral("次は、停留所2です。"), QStringLiteral("次は、停留所3です。"),
+                                                QStringLiteral("stop")}));
+    const QStringList events = announcements();
+    ASSERT_EQ(events.size(), 4);
     EXPECT_TRUE(events[0].contains(QStringLiteral("\"on\":true,\"text\":\"次は、停留所2です。\""))) << events[0].toStdString();
+    EXPECT_TRUE(events[1].contains(QStringLiteral("\"ended\":\"finished\",\"event\":\"announcement\",\"on\":false,"
+                                                  "\"text\":\"次は、停留所2です。\"")))
+        << events[1].toStdString();
+    EXPECT_TRUE(events[3].contains(QStringLiteral("\"ended\":\"cut_off\",\"event\":\"announcement\",\"on\":false,"
+                                                  "\"text\":\"次は、停留所3です。\"")))
+        << events[3].toStdString();
 }
 
 } // namespace

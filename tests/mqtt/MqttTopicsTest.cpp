@@ -73,8 +73,9 @@ TEST(MqttPayload, ReplyBytesAndObjectsReadBack)
     EXPECT_FALSE(MqttPayload::readObject(""));
     EXPECT_EQ(MqttPayload::encode(MqttPayload::announcement(true, QStringLiteral("次は、駅前です。"), 12)),
               QByteArray(R"({"event":"announcement","on":true,"text":"次は、駅前です。","time_ms":12})"));
-    EXPECT_EQ(MqttPayload::encode(MqttPayload::announcement(false, {}, 13)),
-              QByteArray(R"({"event":"announcement","on":false,"time_ms":13})"));
+    EXPECT_EQ(MqttPayload::encode(MqttPayload::announcement(false, QStringLiteral("次は、駅前です。"), 14,
+                                                            QStringLiteral("finished"))),
+              QByteArray(R"({"ended":"finished","event":"announcement","on":false,"text":"次は、駅前です。","time_ms":14})"));
 }
 
 QJsonObject stateOf(const char* json)

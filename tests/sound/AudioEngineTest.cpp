@@ -224,9 +224,20 @@ TEST(AudioEngine, AppendedSoundsFollowWithoutAGapAndEndOnce)
     EXPECT_FALSE(engine.isPlaying(AudioEngine::kSpeechVoice));
     EXPECT_EQ(log.finished, 1);
 
-    // Appended to a silent voice it starts; a stop or a new play drops what was queued.
-    engine.append(AudioEngine::kSpeechVoice, levelPcm(10, 0.25f, 0.25f));
+    // Appended to a silent voice it starts, with an end callback of its own; appended
+    // behind it, the first one's callback tells the end of both.
+    EndLog again, dropped;
+    EXPECT_TRUE(engine.append(AudioEngine::kSpeechVoice, levelPcm(10, 0.25f, 0.25f), again.callback()));
     EXPECT_TRUE(engine.isPlaying(AudioEngine::kSpeechVoice));
+    EXPECT_FALSE(engine.append(AudioEngine::kSpeechVoice, levelPcm(10, 0.25f, 0.25f), dropped.callback()));
+    soundtest::render(engine, 15);
+    EXPECT_EQ(again.finished + again.cut, 0);
+    soundtest::render(engine, 10);
+    EXPECT_EQ(again.finished, 1);
+    EXPECT_EQ(dropped.finished + dropped.cut, 0);
+
+    // A stop or a new play drops what was queued.
+    engine.append(AudioEngine::kSpeechVoice, levelPcm(10, 0.25f, 0.25f));
     engine.append(AudioEngine::kSpeechVoice, levelPcm(10, 0.25f, 0.25f));
     engine.stop(AudioEngine::kSpeechVoice);
     engine.play(AudioEngine::kSpeechVoice, levelPcm(10, 0.125f, 0.125f));

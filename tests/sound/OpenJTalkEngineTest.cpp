@@ -106,6 +106,55 @@ TEST_F(OpenJTalkEngineTest, LongTextsAreSpokenWholeLineAfterLine)
     }
 }
 
+TEST_F(OpenJTalkEngineTest, TheEndIsToldOnceTheVoiceHasPlayedTheLastLineOut)
+{
+    std::vector<bool> ends;
+    speech->setOnEnded([&](bool spoken) { ends.push_back(spoken); });
+    qint64 complete = 0;
+    QObject::connect(speech.get(), &OpenJTalkEngine::speechComplete, [&](qint64 f) { complete = f; });
+    // The first line is played out while the second is still being synthesised: the voice
+    // runs dry in between, which is no end.
+    qint64 heard = 0;
+    const auto early = QObject::connect(speech.get(), &OpenJTalkEngine::speechStarted, [&](qint64 first) {
+        soundtest::render(engine, int(first) + AudioEngine::kBufferFrames);
+        heard = first;
+    });
+    speech->speak(u"一行目の放送です。\n二行目の放送です。"_s);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return complete > 0; }, 60000));
+    QObject::disconnect(early);
+    soundtest::deliverPosted();
+    EXPECT_TRUE(ends.empty()) << "told while the second line was still to come";
+    ASSERT_TRUE(engine.isPlaying(AudioEngine::kSpeechVoice));
+    soundtest::render(engine, int(complete - heard) - AudioEngine::kBufferFrames);
+    soundtest::deliverPosted();
+    EXPECT_TRUE(ends.empty()) << "told before the last samples were mixed";
+    soundtest::render(engine, 2 * AudioEngine::kBufferFrames);
+    soundtest::deliverPosted();
+    EXPECT_EQ(ends, std::vector<bool>{true});
+
+    // Cut off by a stop or by the next text: no end is told for it, the next one's is.
+    ends.clear();
+    complete = 0;
+    speech->speak(u"止められる放送です。"_s);
+    speech->stop();
+    speech->speak(u"一行目の放送です。"_s);   // cached: on the voice at once
+    speech->speak(u"次の放送です。"_s);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return complete > 0; }, 20000));
+    soundtest::deliverPosted();
+    EXPECT_TRUE(ends.empty());
+    soundtest::render(engine, int(complete) + AudioEngine::kBufferFrames);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return !ends.empty(); }, 5000));
+    EXPECT_EQ(ends, std::vector<bool>{true});
+
+    // A text that cannot be synthesised ends unspoken.
+    ends.clear();
+    VoiceSettings broken = speech->voiceSettings();
+    broken.voiceFile = dir.filePath(u"none.htsvoice"_s);
+    speech->speakWith(u"声のない放送です。"_s, broken);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return !ends.empty(); }, 20000));
+    EXPECT_EQ(ends, std::vector<bool>{false});
+}
+
 TEST_F(OpenJTalkEngineTest, PreparedAnnouncementsStartTheMomentTheyAreSpoken)
 {
     count();
