@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -42,7 +43,11 @@ CommandLine::CommandLine(QString programName)
       gpsStart_(QStringLiteral("gps-start"),
                 QStringLiteral("Begin the track at an offset (+SECONDS, +M:SS, +H:MM:SS), a time of day of the "
                                "track (HH:MM:SS, UTC) or a moment (2024-05-01T09:12:30Z)."),
-                QStringLiteral("WHEN"))
+                QStringLiteral("WHEN")),
+      logActions_(QStringLiteral("log-actions"),
+                  QStringLiteral("Keep the console's actions with their times in FILE, as a script that "
+                                 "fd-record renders again (--script FILE)."),
+                  QStringLiteral("FILE"))
 {
     parser_.setApplicationDescription(QStringLiteral("Fare display simulator: the panel and its console."));
     // -platform must stay one word, as QApplication reads it.
@@ -60,6 +65,7 @@ CommandLine::CommandLine(QString programName)
     parser_.addOption(gps_);
     parser_.addOption(gpsRate_);
     parser_.addOption(gpsStart_);
+    parser_.addOption(logActions_);
 }
 
 bool CommandLine::isTrack(const QString& gps)
@@ -122,6 +128,16 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
         if (info.isDir())
             return usageError(QStringLiteral("--settings: '%1' is a folder, not a file").arg(file));
         values_.settingsFile = info.absoluteFilePath();
+    }
+    if (parser_.isSet(logActions_)) {
+        const QFileInfo info(parser_.value(logActions_));
+        if (parser_.value(logActions_).isEmpty())
+            return usageError(QStringLiteral("--log-actions needs a file name"));
+        if (info.isDir())
+            return usageError(QStringLiteral("--log-actions: '%1' is a folder, not a file").arg(info.filePath()));
+        if (!info.absoluteDir().exists())
+            return usageError(QStringLiteral("--log-actions: the folder '%1' does not exist").arg(info.absolutePath()));
+        values_.logActions = info.absoluteFilePath();
     }
     if (parser_.isSet(fullscreen_))
         values_.fullscreen = parser_.value(fullscreen_);

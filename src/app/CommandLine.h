@@ -32,6 +32,7 @@ public:
         QString gps;            // "gpsd[://HOST[:PORT]]" or a track file; empty: none
         double gpsRate = 1;     // a track's pace
         QString gpsStart;       // where in the track to begin
+        QString logActions;     // absolute; the console's actions as a recording script
     };
 
     explicit CommandLine(QString programName = QStringLiteral("FD-630"));
@@ -61,5 +62,6 @@ private:
     QCommandLineOption gps_;
     QCommandLineOption gpsRate_;
     QCommandLineOption gpsStart_;
+    QCommandLineOption logActions_;
     Values values_;
 };

@@ -195,7 +195,7 @@ void Simulator::Form1_Load()
                        QStringLiteral("表示の大きさを保存できませんでした。\r\n%1").arg(error.text()));
         keepOnScreen(*panel_);
     });
-    new PanelRecording(*panel_, c, *audio_);
+    new PanelRecording(*panel_, c, *audio_, {opt_.actionLogFile, ini_->path()});
     for (QWidget* w : {static_cast<QWidget*>(panel_.get()), static_cast<QWidget*>(&c)}) {
         auto* f1 = new QShortcut(QKeySequence::HelpContents, w);
         QObject::connect(f1, &QShortcut::activated, w, [this] { openGuide(); });

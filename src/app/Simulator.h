@@ -47,6 +47,8 @@ public:
         // The panel alone, driven from elsewhere: the console is built but never shown,
         // and the settings file is only read.
         bool panelOnly = false;
+        // The console's actions as a recording script, kept up to date in this file.
+        QString actionLogFile;
     };
 
     explicit Simulator(Options options);

@@ -143,6 +143,7 @@ int main(int argc, char* argv[])
     // The first start begins with the sample settings: their routes, sounds and announcements.
     options.startSettingsFile = SettingsLocation::sampleSettings(options.settingsFolder);
     options.guideFile = SettingsLocation::guide(options.settingsFolder);
+    options.actionLogFile = values.logActions;
     Simulator simulator(std::move(options));
     // A desktop session that ends saves the settings too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&simulator] { simulator.SaveIni(); });

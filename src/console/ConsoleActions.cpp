@@ -104,7 +104,7 @@ ActionResult performOn(frmCtl& c, const ConsoleCommand& cmd)
         if (cmd.stop < 1 || cmd.stop > last)
             return refused(QStringLiteral("停留所%1はありません（この系統は1〜%2）").arg(cmd.stop).arg(last));
         if (cmd.stop != c.data().CurrentIndex + 1)
-            c.StepTo(std::int16_t(cmd.stop));
+            c.JumpTo(std::int16_t(cmd.stop));
         return done();
     }
     case Kind::Clear:

@@ -37,6 +37,8 @@ namespace {
 
 constexpr int kTwips = 15;
 constexpr QRect kRecordingMark(345, 27, 7, 7);
+// The time recorded under the dot, down the same strip.
+constexpr QRect kRecordingTime(344, 37, 9, 60);
 
 QString systemDateText()
 {
@@ -136,6 +138,18 @@ void frmCtl::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(230, 0, 0));
         p.drawEllipse(QRectF(kRecordingMark));
+        // The time recorded, read downwards along the strip under the dot.
+        const qint64 t = recordingElapsedS_;
+        const QString text = t >= 3600 ? QStringLiteral("%1:%2:%3").arg(t / 3600).arg(t / 60 % 60, 2, 10, QLatin1Char('0')).arg(t % 60, 2, 10, QLatin1Char('0'))
+                                       : QStringLiteral("%1:%2").arg(t / 60).arg(t % 60, 2, 10, QLatin1Char('0'));
+        QFont f = font();
+        f.setPixelSize(9);
+        p.setFont(f);
+        p.setPen(QColor(255, 90, 90));
+        p.translate(kRecordingTime.left(), kRecordingTime.top());
+        p.rotate(90);
+        p.drawText(QRect(0, -kRecordingTime.width(), kRecordingTime.height(), kRecordingTime.width()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 }
 
@@ -143,6 +157,16 @@ void frmCtl::setRecordingMark(bool on)
 {
     recordingMark_ = on;
     update(kRecordingMark.adjusted(-1, -1, 1, 1));
+    update(kRecordingTime);
+}
+
+void frmCtl::setRecordingElapsed(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    if (s == recordingElapsedS_)
+        return;
+    recordingElapsedS_ = s;
+    update(kRecordingTime);
 }
 
 void frmCtl::closeEvent(QCloseEvent* event)
@@ -152,7 +176,10 @@ void frmCtl::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    if (!askYesNo(this, QStringLiteral("トルマリオの終了確認"), QStringLiteral("トルマリオを終了しますか？")))
+    // A recording running is finished by the exit: the question says so.
+    const QString question = recordingMark_ ? QStringLiteral("録画中です。録画を終えて保存し、トルマリオを終了しますか？")
+                                            : QStringLiteral("トルマリオを終了しますか？");
+    if (!askYesNo(this, QStringLiteral("トルマリオの終了確認"), question))
         return;
     endConfirmed();
 }
@@ -224,6 +251,7 @@ void frmCtl::Command1_Click(int index)
         showMessage(r.message);
         return;
     }
+    Q_EMIT routeEntered(routeText, startSection);
     panel_.ChimeiCtl->SetChimei(QStringLiteral("系統選別中"));
     shownStop_ = 0;
     for (int i = 1; i <= 6; ++i)
@@ -319,6 +347,14 @@ void frmCtl::Command2_Click(int index)
             return;
         StepTo(std::int16_t(data_.CurrentIndex + 2));
     }
+}
+
+void frmCtl::JumpTo(std::int16_t n)
+{
+    if (n < 1 || n > data_.lastRow())
+        return;
+    Q_EMIT jumpedTo(n);
+    StepTo(n);
 }
 
 void frmCtl::StepTo(std::int16_t n)

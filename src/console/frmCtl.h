@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "settings/ConsoleSettings.h"
 #include "console/StyleSheetBatch.h"
@@ -108,6 +109,9 @@ public:
     // Steps straight to stop n (1 to the route's last) as a step to it does: its
     // stepping sound, synchronous as set, then DispData.
     void StepTo(std::int16_t n);
+    // A jump straight to stop n asked from outside the step buttons (a remote caller,
+    // the leader followed): StepTo, told by jumpedTo first.
+    void JumpTo(std::int16_t n);
     // The stop the panel shows (DispData's last), 0 before the first and during
     // a route's lamp test; a step waiting for its sound has not changed it yet.
     int shownStop() const { return shownStop_; }
@@ -135,6 +139,8 @@ public:
     // A red dot on the console while the panel is being recorded.
     void setRecordingMark(bool on);
     bool recordingMark() const { return recordingMark_; }
+    // The time recorded so far, shown with the dot.
+    void setRecordingElapsed(qint64 ms);
     InputGate& gate() { return *gate_; }
     // The ticket of a stop is drawn after the panel has repainted.
     TicketPreviewQueue& ticketQueue() { return *ticketQueue_; }
@@ -148,8 +154,8 @@ public:
     using PositionSink = std::function<QString(double lat, double lon, qint64 timeMs)>;
     void setPositionSink(PositionSink sink) { positionSink_ = std::move(sink); }
     const PositionSink& positionSink() const { return positionSink_; }
-    // More entries for the console's context menu, added when it opens.
-    void setContextMenuExtra(std::function<void(QMenu&)> extra) { contextMenuExtra_ = std::move(extra); }
+    // More entries for the console's context menu, added when it opens, in the order given.
+    void addContextMenuExtra(std::function<void(QMenu&)> extra) { contextMenuExtras_.push_back(std::move(extra)); }
 
     // The route typed on the keypad or in the digit lists, else the route set last; empty
     // when there is neither.
@@ -162,6 +168,10 @@ Q_SIGNALS:
     void stopShown(int number, const QString& name);
     // A route has been set ("リセット" after its lamp test): a new run begins.
     void routeSet();
+    // "リセット" has loaded a route (its lamp test begins): the route as keyed in, the section.
+    void routeEntered(const QString& route, int section);
+    // JumpTo was asked for stop n.
+    void jumpedTo(int stop);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -190,9 +200,10 @@ private:
     StyleSheetBatch look_;
     bool closing_ = false;
     bool recordingMark_ = false;
+    qint64 recordingElapsedS_ = 0;
     int shownStop_ = 0;
     std::function<void(const QString&)> messageSink_;
-    std::function<void(QMenu&)> contextMenuExtra_;
+    std::vector<std::function<void(QMenu&)>> contextMenuExtras_;
     PositionSink positionSink_;
 };
 

@@ -31,8 +31,8 @@ void frmCtl::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     QAction* edit = menu.addAction(QStringLiteral("運賃データを編集..."));
-    if (contextMenuExtra_)
-        contextMenuExtra_(menu);
+    for (const auto& extra : contextMenuExtras_)
+        extra(menu);
     if (menu.exec(event->globalPos()) != edit)
         return;
     const QString route = enteredRouteText();

@@ -17,7 +17,7 @@ PositionStepping::PositionStepping(frmCtl& console, const SettingsStore& setting
     lamp_ = new GpsIndicator(*stepper_, &console);
     lamp_->hide();
     console.setPositionSink([this](double lat, double lon, qint64 timeMs) { return fix({lat, lon}, timeMs); });
-    console.setContextMenuExtra([this](QMenu& menu) {
+    console.addContextMenuExtra([this](QMenu& menu) {
         menu.addSeparator();
         QAction* toggle = menu.addAction(QStringLiteral("位置で送る"));
         toggle->setCheckable(true);

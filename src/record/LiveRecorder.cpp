@@ -1,10 +1,13 @@
 #include "record/LiveRecorder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
 
+#include "core/SafeFile.h"
 #include "record/MediaEncoder.h"
 #include "sound/AudioEngine.h"
 
@@ -17,6 +20,9 @@ constexpr std::int64_t kSoundSlack = 20 * kLiveSamplesPerMs;
 // With nothing heard for this long, the output has stopped for silence: the
 // sound track is filled with silence up to then.
 constexpr std::int64_t kQuietFill = 100 * kLiveSamplesPerMs;
+// Speech that pauses between the lines of one announcement (the next line still
+// being synthesised) for less than this stays one cue.
+constexpr std::int64_t kCuePauseMs = 1500;
 
 } // namespace
 
@@ -74,6 +80,8 @@ bool LiveRecorder::start(const QString& path, int fps)
     fps_ = fps;
     withSound_ = s.audio;
     framesQueued_ = 0;
+    cues_.clear();
+    speaking_ = false;
     finishing_ = false;
     workerError_.clear();
     {
@@ -154,6 +162,7 @@ void LiveRecorder::tick()
         return;
     }
     const std::int64_t elapsed = elapsedMs();
+    hearSpeech(elapsed);
     if (withSound_) {
         fillSilenceTo(nowSample() - kQuietFill);
         Job sound;
@@ -171,6 +180,48 @@ void LiveRecorder::tick()
         for (; framesQueued_ < due; ++framesQueued_)
             push({picture, {}});
     }
+}
+
+QString LiveRecorder::subtitlesFor(const QString& videoPath)
+{
+    const QFileInfo info(videoPath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".srt"));
+}
+
+// A cue from the frame the announcement is first heard to the first frame it is not.
+void LiveRecorder::hearSpeech(std::int64_t ms)
+{
+    if (!spoken_)
+        return;
+    const std::optional<QString> text = spoken_();
+    if (!text) {
+        if (speaking_)
+            cues_.back().endMs = ms;
+        speaking_ = false;
+        return;
+    }
+    if (speaking_ && cues_.back().text == *text) {
+        cues_.back().endMs = ms;
+        return;
+    }
+    if (!speaking_ && !cues_.empty() && cues_.back().text == *text && ms - cues_.back().endMs < kCuePauseMs) {
+        cues_.back().endMs = ms;   // the next line of the same announcement
+        speaking_ = true;
+        return;
+    }
+    if (speaking_)
+        cues_.back().endMs = ms;   // cut off by the next announcement
+    cues_.push_back({ms, ms, *text});
+    speaking_ = true;
+}
+
+std::vector<SubtitleCue> LiveRecorder::cues() const
+{
+    std::vector<SubtitleCue> all = cues_;
+    if (speaking_ && running_)
+        all.back().endMs = elapsedMs();
+    std::erase_if(all, [](const SubtitleCue& c) { return c.endMs <= c.startMs; });
+    return all;
 }
 
 void LiveRecorder::work()
@@ -228,6 +279,22 @@ bool LiveRecorder::stop()
         ok = encoder_->finish();
     error_ = ok ? QString() : (workerError_.isEmpty() ? encoder_->errorString() : workerError_);
     encoder_.reset();
+    // The subtitles beside the video, ending where it ends.
+    if (ok && spoken_) {
+        const std::int64_t endMs = framesQueued_ * 1000 / fps_;
+        if (speaking_)
+            cues_.back().endMs = endMs;
+        speaking_ = false;
+        std::vector<SubtitleCue> heard = cues_;
+        for (SubtitleCue& c : heard)
+            c.endMs = std::min<qint64>(c.endMs, endMs);
+        std::erase_if(heard, [](const SubtitleCue& c) { return c.endMs <= c.startMs; });
+        SafeFile::Error error;
+        if (!SafeFile::write(subtitlesFor(path_), SubtitleFile::write(SubtitleFile::Format::SubRip, heard), &error)) {
+            ok = false;
+            error_ = error.text();
+        }
+    }
     Q_EMIT recordingChanged(false);
     return ok;
 }

@@ -10,7 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <optional>
 #include <vector>
+
+#include "record/SubtitleFile.h"
 
 class AudioEngine;
 class MediaEncoder;
@@ -38,6 +41,15 @@ public:
     // Elapsed recording time.
     std::int64_t elapsedMs() const { return running_ ? (clock_() - startUs_) / 1000 : 0; }
 
+    // The announcement heard now (none: nothing is spoken), asked at every frame:
+    // each one heard becomes a cue of the subtitles written beside the video
+    // (subtitlesFor) when the recording stops. Unset: no subtitles.
+    void setSpoken(std::function<std::optional<QString>()> spoken) { spoken_ = std::move(spoken); }
+    // The same name with .srt.
+    static QString subtitlesFor(const QString& videoPath);
+    // The cues of the recording so far (the last one still open ends now).
+    std::vector<SubtitleCue> cues() const;
+
 Q_SIGNALS:
     void recordingChanged(bool recording);
     // Encoding failed on the way; the recording has stopped.
@@ -55,6 +67,7 @@ private:
     // Silence up to `sample` when nothing was heard until then.
     void fillSilenceTo(std::int64_t sample);
     std::int64_t nowSample() const;
+    void hearSpeech(std::int64_t ms);
 
     std::function<QImage()> picture_;
     AudioEngine& mixer_;
@@ -67,6 +80,10 @@ private:
     bool withSound_ = false;
     int fps_ = 30;
     std::int64_t framesQueued_ = 0;
+
+    std::function<std::optional<QString>()> spoken_;
+    std::vector<SubtitleCue> cues_;
+    bool speaking_ = false;   // the last cue is still heard
 
     // From the mixing thread.
     std::mutex soundMutex_;

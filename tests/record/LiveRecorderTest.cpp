@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "MediaProbe.h"
+#include "ModalCatcher.h"
 #include "TestSimulator.h"
 #include "app/PanelRecording.h"
 #include "console/frmCtl.h"
@@ -162,4 +164,89 @@ TEST(PanelRecording, ABareNameTakesTheKindOfFileChosenInTheDialog)
     for (const auto& [name, filter, expected] : cases)
         EXPECT_EQ(PanelRecording::withExtension(QString::fromUtf8(name), QString::fromUtf8(filter)),
                   QString::fromUtf8(expected)) << name << " " << filter;
+}
+
+// The announcements heard become the cues of a SubRip file beside the video, from
+// the frame one is first heard to the first it is not; a pause between the lines
+// of one announcement keeps it one cue, the next announcement cuts it off, and the
+// end of the video ends the last.
+TEST(LiveRecorder, WritesTheAnnouncementsHeardAsSubtitlesBesideTheVideo)
+{
+    QTemporaryDir dir;
+    QImage shown(64, 48, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    AudioEngine mixer;
+    LiveRecorder recorder([&shown] { return shown; }, mixer);
+    std::int64_t nowUs = 1'000'000;
+    recorder.setClock([&nowUs] { return nowUs; });
+    recorder.setSpoken([&recorder]() -> std::optional<QString> {
+        const std::int64_t ms = recorder.elapsedMs();
+        if ((ms >= 1000 && ms < 2500) || (ms >= 2800 && ms < 3500))
+            return QStringLiteral("次は、市役所前です。");
+        if (ms >= 3500 && ms < 4000)
+            return QStringLiteral("この先、揺れます。\r\nご注意ください。");
+        if (ms >= 5500)
+            return QStringLiteral("終点です & <お忘れ物>");
+        return std::nullopt;
+    });
+    const QString path = dir.filePath(QStringLiteral("take.webm"));
+    ASSERT_TRUE(recorder.start(path)) << recorder.errorString().toStdString();
+    while (recorder.elapsedMs() < 6000) {
+        nowUs += 10'000;
+        recorder.tick();
+    }
+    ASSERT_TRUE(recorder.stop()) << recorder.errorString().toStdString();
+
+    EXPECT_EQ(LiveRecorder::subtitlesFor(path), dir.filePath(QStringLiteral("take.srt")));
+    QFile srt(dir.filePath(QStringLiteral("take.srt")));
+    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+    // 181 frames at 30 fps: the video lasts 6.033 s.
+    EXPECT_EQ(srt.readAll().toStdString(),
+              QStringLiteral("1\n00:00:01,000 --> 00:00:03,500\n次は、市役所前です。\n\n"
+                             "2\n00:00:03,500 --> 00:00:04,000\nこの先、揺れます。\nご注意ください。\n\n"
+                             "3\n00:00:05,500 --> 00:00:06,033\n終点です & <お忘れ物>\n\n")
+                  .toUtf8()
+                  .toStdString());
+}
+
+TEST(PanelRecording, TheDotShowsTheTimeRecordedAndTheExitQuestionTheRecording)
+{
+    QTemporaryDir dir;
+    bool quit = false;
+    auto sim = startTestSimulator(dir.path(), nullptr, {}, [&quit] { quit = true; });
+    frmCtl& console = sim->console();
+    auto* recording = sim->panel().findChild<PanelRecording*>();
+    ASSERT_NE(recording, nullptr);
+    // The strip under the dot, right of the backlight and scroll frames.
+    const QRect strip(344, 37, 9, 60);
+    auto lit = [&console, &strip] {
+        const QImage image = console.grab().toImage();
+        int n = 0;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                n += qRed(image.pixel(x, y)) > 150 && qGreen(image.pixel(x, y)) < 150;
+        return n;
+    };
+    EXPECT_EQ(lit(), 0);
+    ASSERT_TRUE(recording->recorder().start(dir.filePath(QStringLiteral("panel.webm"))));
+    const QImage atStart = console.grab().toImage().copy(strip);
+    EXPECT_GT(lit(), 10);   // "0:00"
+    console.setRecordingElapsed(754'000);
+    EXPECT_NE(console.grab().toImage().copy(strip), atStart);   // "12:34"
+    {
+        ModalCatcher no(QStringLiteral("いいえ(&N)"));
+        console.close();
+        ASSERT_EQ(no.seen().size(), 1u);
+        EXPECT_EQ(no.seen()[0].text, QStringLiteral("録画中です。録画を終えて保存し、トルマリオを終了しますか？"));
+    }
+    EXPECT_TRUE(recording->recorder().isRecording());
+    recording->stop();
+    EXPECT_EQ(lit(), 0);
+    {
+        ModalCatcher no(QStringLiteral("いいえ(&N)"));
+        console.close();
+        ASSERT_EQ(no.seen().size(), 1u);
+        EXPECT_EQ(no.seen()[0].text, QStringLiteral("トルマリオを終了しますか？"));
+    }
+    EXPECT_FALSE(quit);
 }
