@@ -20,6 +20,7 @@
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttFollower.h"
 #include "mqtt/MqttLeader.h"
+#include "mqtt/MqttViewFile.h"
 #include "console/SequenceTimer.h"
 #include "gps/GpsdSource.h"
 #include "gps/PositionStepping.h"
@@ -85,23 +86,8 @@ int main(int argc, char* argv[])
     }
 
     const CommandLine::Values& values = commandLine.values();
-    const bool follower = values.follow.has_value();
-    // The announcements spoken, for the bus: the leader tells them, a follower speaks them.
-    AnnouncementTap announcements;
     Simulator::Options options;
     options.modelName = model;
-    if (values.mqtt || values.announce)
-        options.speechWrapper = [&announcements](std::unique_ptr<SpeechEngine> engine) {
-            return announcements.wrap(std::move(engine));
-        };
-    if (follower) {
-        options.panelOnly = true;
-        // Silent unless asked: the leader's room has its own speakers.
-        if (!values.announce) {
-            options.audio = std::make_unique<AudioEngine>();
-            options.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
-        }
-    }
     options.consoleAfterPanelPaint = true;
     options.stopNameOnScreen = true;
     options.settingsFolder = QCoreApplication::applicationDirPath();
@@ -113,6 +99,26 @@ int main(int argc, char* argv[])
     } else if (const QString folder = QFileInfo(options.settingsFile).absolutePath(); !QFileInfo(folder).isDir()) {
         std::fprintf(stderr, "%s: %s does not exist yet; it is made when the settings are saved at exit\n",
                      qUtf8Printable(model), qUtf8Printable(folder));
+    }
+    // The broker from the command line, else from the view file beside the settings.
+    const MqttViewFile::Choice broker = MqttViewFile(QFileInfo(options.settingsFile).absolutePath(), model)
+                                            .resolve({values.mqtt, values.follow, values.announce, !values.gps.isEmpty()});
+    for (const QString& line : broker.problems)
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(model), qUtf8Printable(line));
+    const bool follower = broker.follow.has_value();
+    // The announcements spoken, for the bus: the leader tells them, a follower speaks them.
+    AnnouncementTap announcements;
+    if (broker.lead || broker.announce)
+        options.speechWrapper = [&announcements](std::unique_ptr<SpeechEngine> engine) {
+            return announcements.wrap(std::move(engine));
+        };
+    if (follower) {
+        options.panelOnly = true;
+        // Silent unless asked: the leader's room has its own speakers.
+        if (!broker.announce) {
+            options.audio = std::make_unique<AudioEngine>();
+            options.speechFactory = [] { return std::unique_ptr<SpeechEngine>(); };
+        }
     }
     // A track is read before any window shows: a bad one is an error at once.
     Track track;
@@ -175,7 +181,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<MqttClient> mqtt;
     std::unique_ptr<MqttLeader> leader;
     std::unique_ptr<MqttFollower> follow;
-    if (const std::optional<MqttUrl>& url = follower ? values.follow : values.mqtt) {
+    if (const std::optional<MqttUrl>& url = follower ? broker.follow : broker.lead) {
         MqttClient::Options o;
         o.url = *url;
         if (!follower)
@@ -187,7 +193,7 @@ int main(int argc, char* argv[])
                                                     *mqtt, warn);
         else
             leader = std::make_unique<MqttLeader>(remoteCommands, remoteState, *mqtt);
-        if (follow && values.announce)
+        if (follow && broker.announce)
             follow->setAnnounce(&announcements);
         if (leader)
             leader->tellAnnouncements(announcements);

@@ -19,12 +19,30 @@ bool validBus(const QString& bus)
     return true;
 }
 
+// The URL as a message may show it: a password between "USER:" and "@" hidden.
+QString withoutPassword(const QString& text)
+{
+    const qsizetype from = text.indexOf(QStringLiteral("://"));
+    if (from < 0)
+        return text;
+    // The last '@' at all: a password may hold an unencoded '/' or '@'.
+    const qsizetype authority = from + 3;
+    const qsizetype at = text.lastIndexOf(u'@');
+    if (at < authority)
+        return text;
+    const qsizetype colon = text.indexOf(u':', authority);
+    if (colon < 0 || colon > at)
+        return text;
+    return text.left(colon + 1) + QStringLiteral("***") + text.mid(at);
+}
+
 } // namespace
 
-MqttUrl::Parsed MqttUrl::parse(const QString& text)
+MqttUrl::Parsed MqttUrl::parse(const QString& written)
 {
     const QString shape = QStringLiteral("mqtt[s]://[USER[:PASSWORD]@]HOST[:PORT]/BUS");
-    const QUrl u(text, QUrl::StrictMode);
+    const QUrl u(written, QUrl::StrictMode);
+    const QString text = withoutPassword(written);
     if (!u.isValid())
         return fail(QStringLiteral("'%1' is not a URL of the form %2").arg(text, shape));
     MqttUrl r;

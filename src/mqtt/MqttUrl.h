@@ -15,6 +15,7 @@ struct MqttUrl {
     QString caFile;        // TLS: the CA certificates; empty: the system's
 
     struct Parsed;
+    // The reasons of a refusal never show the password.
     static Parsed parse(const QString& text);
 
     // The URL without the password, for messages.

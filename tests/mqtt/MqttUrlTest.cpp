@@ -59,6 +59,10 @@ TEST(MqttUrl, RejectsWhatNamesNoBusOrBroker)
         {"mqtt://h:99999/b", "not a URL"},
         {"mqtt://:pw@h/b", "needs a user name"},
         {"mqtt://h/b?x=1", "no query"},
+        {"mqtt://driver:s3cret@h/b?x=1", "'mqtt://driver:***@h/b?x=1': no query"},
+        {"mqtt://driver:s3:cr@t@h:99999/b", "'mqtt://driver:***@h:99999/b' is not a URL"},
+        {"mqtt://driver:s3cret@h", "'mqtt://driver:***@h' names no bus"},
+        {"mqtt://driver:s3/cr@t@h/b", "'mqtt://driver:***@h/b'"},
     };
     for (const auto& [text, words] : cases) {
         SCOPED_TRACE(text);
