@@ -58,6 +58,7 @@
 #include "editor/RouteDocument.h"
 #include "editor/StandardAnnouncements.h"
 #include "editor/StopTableModel.h"
+#include "gps/StopPositions.h"
 #include "panel/Form1.h"
 #include "sound/AudioEngine.h"
 #include "sound/OpenJTalkEngine.h"
@@ -68,6 +69,8 @@ namespace {
 
 const QString kAppName = QStringLiteral("運賃データエディタ");
 constexpr int kRecentCount = 8;
+// A positions file is a line per stop; anything larger is not one.
+constexpr qint64 kMaxPositionsFile = qint64(1) << 20;
 
 QString fareFilter()
 {
@@ -335,11 +338,11 @@ void EditorWindow::buildMenus()
     showAllColumns_ = view->addAction(QStringLiteral("データ7〜150列を表示(&A)"));
     showAllColumns_->setCheckable(true);
     connect(showAllColumns_, &QAction::toggled, this, [this](bool on) {
-        for (int c = RouteDocument::kFirstDataColumn + 6; c < RouteDocument::kColumnCount; ++c)
+        for (int c = RouteDocument::kFirstDataColumn + 6; c < RouteDocument::kDataColumnEnd; ++c)
             table_->setColumnHidden(c, !on);
     });
     showAllColumns_->setChecked(false);
-    for (int c = RouteDocument::kFirstDataColumn + 6; c < RouteDocument::kColumnCount; ++c)
+    for (int c = RouteDocument::kFirstDataColumn + 6; c < RouteDocument::kDataColumnEnd; ++c)
         table_->setColumnHidden(c, true);
 }
 
@@ -412,6 +415,20 @@ bool EditorWindow::openFile(const QString& path)
         doc_->setAnnouncements(items, r.ok() ? tapeBytes : QByteArray());
     } else {
         doc_->setAnnouncements({}, QByteArray());
+    }
+    // The stops' positions beside it, when there are any.
+    const QString positionsPath = StopPositions::pathFor(path_);
+    if (QFileInfo(positionsPath).isFile()) {
+        QFile positions(positionsPath);
+        QStringList found;
+        if (!positions.open(QIODevice::ReadOnly))
+            found << positions.errorString();
+        else if (positions.size() > kMaxPositionsFile)
+            found << QStringLiteral("1 MB を超えるため停留所の位置のファイルとして読みません");
+        else
+            doc_->loadPositions(positions.readAll(), &found);
+        for (const QString& p : found)
+            tapeProblems << QStringLiteral("%1: %2").arg(QFileInfo(positionsPath).fileName(), p);
     }
 
     addRecent(path_);
@@ -486,6 +503,8 @@ bool EditorWindow::writeRecovery()
     QByteArray tape;
     if (doc_->tapeModified() && !path_.isEmpty() && doc_->tapeBytes(tape))
         parts.push_back({tapePathFor(path_, tapeFolder_) + QStringLiteral(".recover"), tape});
+    if (doc_->positionsModified() && !path_.isEmpty())
+        parts.push_back({StopPositions::pathFor(path_) + QStringLiteral(".recover"), doc_->positionBytes()});
     SafeFile::Error failure;
     if (!SafeFile::writeAll(parts, &failure)) {
         std::fprintf(stderr, "fd-edit: %s\n", qUtf8Printable(writeFailure(failure)));
@@ -504,9 +523,11 @@ void EditorWindow::offerRecovery()
                                 .arg(QFileInfo(path_).fileName(), QFileInfo(recover).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     const QString tapeRecover = tapePathFor(path_, tapeFolder_) + QStringLiteral(".recover");
+    const QString positionsRecover = StopPositions::pathFor(path_) + QStringLiteral(".recover");
     if (answer == QMessageBox::No) {
         QFile::remove(recover);
         QFile::remove(tapeRecover);
+        QFile::remove(positionsRecover);
         return;
     }
     if (answer != QMessageBox::Yes)
@@ -517,7 +538,13 @@ void EditorWindow::offerRecovery()
         tell(QStringLiteral("回復"), QStringLiteral("%1 を読めません").arg(recover), true);
         return;
     }
-    doc_->replaceStops(contents.records, QStringLiteral("回復"));
+    std::vector<StopPlace> places = doc_->places();
+    QFile positionsFile(positionsRecover);
+    StopPositions positions;
+    if (positionsFile.open(QIODevice::ReadOnly) && positionsFile.size() <= kMaxPositionsFile
+        && positions.read(positionsFile.readAll(), int(contents.records.size()), nullptr))
+        places = RouteDocument::placesOf(positions.stops());
+    doc_->replaceStops(contents.records, places, QStringLiteral("回復"));
     QFile tapeFile(tapeRecover);
     if (tapeFile.open(QIODevice::ReadOnly)) {
         const TapeCsvResult r = TapeCsvReader::read(tapeFile.readAll());
@@ -594,6 +621,12 @@ bool EditorWindow::saveAs(const QString& path)
     // The announcements go beside it when they were changed, or follow a file saved elsewhere;
     // both are written, or neither.
     std::vector<SafeFile::Part> parts{{target, fare}};
+    // So do the stops' positions.
+    const QString positionsPath = StopPositions::pathFor(target);
+    const bool withPositions = doc_->positionsModified() || (!sameFile && doc_->hasPositions());
+    const QByteArray positions = withPositions ? doc_->positionBytes() : QByteArray();
+    if (withPositions)
+        parts.push_back({positionsPath, positions});
     const QString tapePath = tapePathFor(target, tapeFolder_);
     const bool withTape = doc_->tapeModified() || (!sameFile && !doc_->announcements().empty());
     QByteArray tape;
@@ -607,16 +640,19 @@ bool EditorWindow::saveAs(const QString& path)
         parts.push_back({tapePath, tape});
     }
     SafeFile::Error failure;
-    if (!SafeFile::writeAll(parts, &failure)) {
+    if (!SafeFile::writeAll(parts, &failure, opt_.fileOps ? *opt_.fileOps : SafeFile::Ops::system())) {
         tell(QStringLiteral("保存できません"), writeFailure(failure) + QStringLiteral("\n何も保存していません。"), true);
         return false;
     }
     doc_->markFareSaved(fare);
     if (withTape)
         doc_->markTapeSaved(tape);
+    if (withPositions)
+        doc_->markPositionsSaved(positions);
     if (target == path_ || path_.isEmpty()) {
         QFile::remove(recoveryPath(path_));
         QFile::remove(tapePath + QStringLiteral(".recover"));
+        QFile::remove(positionsPath + QStringLiteral(".recover"));
     }
     if (path_ != target)
         claim(target);

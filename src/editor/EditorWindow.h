@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "core/SafeFile.h"
 
 class AnnouncementModel;
 class AnnouncementTab;
@@ -36,6 +39,7 @@ public:
         // nullptr: Open JTalk through the default sound device, made at the first 試聴
         std::function<std::unique_ptr<SpeechEngine>()> speechFactory;
         bool rememberRecent = true;           // keep the recent-files list in the user's settings
+        std::optional<SafeFile::Ops> fileOps; // none: the system's calls (tests fail them)
     };
 
     explicit EditorWindow(Options options);

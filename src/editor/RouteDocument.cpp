@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QUndoCommand>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -14,26 +15,30 @@
 
 namespace {
 
+// Every stop with its position, before and after.
 class StopsCommand final : public QUndoCommand {
 public:
-    StopsCommand(RouteDocument& doc, std::vector<StopRecord> before, std::vector<StopRecord> after,
-                 const QString& text)
+    struct Stops {
+        std::vector<StopRecord> records;
+        std::vector<StopPlace> places;
+    };
+    StopsCommand(RouteDocument& doc, Stops before, Stops after, const QString& text)
         : QUndoCommand(text), doc_(doc), before_(std::move(before)), after_(std::move(after))
     {
     }
-    void undo() override { doc_.applyStops(before_); }
-    void redo() override { doc_.applyStops(after_); }
+    void undo() override { doc_.applyStops(before_.records, before_.places); }
+    void redo() override { doc_.applyStops(after_.records, after_.places); }
 
 private:
     RouteDocument& doc_;
-    std::vector<StopRecord> before_;
-    std::vector<StopRecord> after_;
+    Stops before_;
+    Stops after_;
 };
 
 // Changes inside existing rows: only those rows are kept, before and after.
 class RowsCommand final : public QUndoCommand {
 public:
-    using Rows = std::vector<std::pair<int, StopRecord>>;
+    using Rows = std::vector<RouteDocument::Row>;
     RowsCommand(RouteDocument& doc, Rows before, Rows after, int left, int right, const QString& text)
         : QUndoCommand(text), doc_(doc), before_(std::move(before)), after_(std::move(after)), left_(left), right_(right)
     {
@@ -79,6 +84,38 @@ void setField(StopRecord& rec, int column, const QString& name, std::int16_t val
         rec.Data[std::size_t(column - RouteDocument::kFirstDataColumn + 1)] = value;
 }
 
+// Text into one cell of a stop, its record or its position; false (nothing changed) when the
+// text does not fit the column.
+bool putCell(StopRecord& rec, StopPlace& place, int column, const QString& text, QString* error)
+{
+    if (RouteDocument::isPositionColumn(column)) {
+        std::optional<double> degrees;
+        if (!RouteDocument::parseDegrees(column, text, degrees, error))
+            return false;
+        (column == RouteDocument::kLatColumn ? place.lat : place.lon) = degrees;
+        return true;
+    }
+    QString name;
+    std::int16_t value = 0;
+    if (!RouteDocument::parseCell(column, text, name, value, error))
+        return false;
+    setField(rec, column, name, value);
+    return true;
+}
+
+// The same change to the stops and to their positions, so that each position stays with its stop.
+template <class Change>
+void changeBoth(std::vector<StopRecord>& records, std::vector<StopPlace>& places, Change change)
+{
+    change(records);
+    change(places);
+}
+
+QString degreesText(std::optional<double> v)
+{
+    return v ? QString::fromLatin1(StopPositions::decimal(*v)) : QString();
+}
+
 } // namespace
 
 RouteDocument::RouteDocument(QObject* parent) : QObject(parent) {}
@@ -89,6 +126,10 @@ QString RouteDocument::columnTitle(int column)
         return QStringLiteral("停名");
     if (column == kTicketColumn)
         return QStringLiteral("整理券番号");
+    if (column == kLatColumn)
+        return QStringLiteral("緯度");
+    if (column == kLonColumn)
+        return QStringLiteral("経度");
     const int k = column - kFirstDataColumn + 1;
     return k <= kFareColumns ? QStringLiteral("運賃%1").arg(k) : QStringLiteral("データ%1").arg(k);
 }
@@ -126,6 +167,8 @@ bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
     }
     fareUndo_.clear();
     stops_ = std::move(contents.records);
+    savedStops_ = stops_;
+    resetPositions();
     rawNames_.clear();
     for (std::size_t i = 0; i < stops_.size() && i < contents.rawNames.size(); ++i)
         if (!Hy3File::nameRoundTrips(contents.rawNames[i]))
@@ -142,6 +185,8 @@ void RouteDocument::startNew(const std::vector<StopRecord>& stops)
     fareUndo_.clear();
     rawNames_.clear();
     stops_ = stops;
+    savedStops_.clear();
+    resetPositions();
     fareOriginal_.clear();
     fareFromFile_ = false;
     fileProblems_.clear();
@@ -150,7 +195,7 @@ void RouteDocument::startNew(const std::vector<StopRecord>& stops)
 
 bool RouteDocument::fareBytes(QByteArray& out, QString* error) const
 {
-    if (fareFromFile_ && fareUndo_.isClean()) {
+    if (writesAsRead()) {
         out = fareOriginal_;
         return true;
     }
@@ -200,7 +245,74 @@ void RouteDocument::markFareSaved(const QByteArray& written)
         fileProblems_.clear();
     fareOriginal_ = written;
     fareFromFile_ = true;
+    savedStops_ = stops_;
     fareUndo_.setClean();
+}
+
+void RouteDocument::resetPositions()
+{
+    places_.assign(stops_.size(), StopPlace{});
+    savedPositions_ = positionBytes();
+}
+
+bool RouteDocument::loadPositions(const QByteArray& bytes, QStringList* problems)
+{
+    QStringList names;
+    for (const StopRecord& s : stops_)
+        names << s.Chimei;
+    StopPositions file;
+    QString error;
+    const bool ok = file.read(bytes, stopCount(), &error, names);
+    if (problems)
+        *problems = ok ? file.lineProblems() : QStringList{error};
+    places_ = placesOf(ok ? file.stops() : std::vector<StopPosition>{});
+    places_.resize(stops_.size());
+    savedPositions_ = positionBytes();
+    Q_EMIT stopsReset();
+    return ok;
+}
+
+std::vector<StopPlace> RouteDocument::placesOf(const std::vector<StopPosition>& positions)
+{
+    std::vector<StopPlace> places(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (const auto& p = positions[i].point)
+            places[i] = StopPlace{p->lat, p->lon, positions[i].radius};
+    return places;
+}
+
+QByteArray RouteDocument::positionBytes() const
+{
+    std::vector<StopPosition> positions(places_.size());
+    for (std::size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].lat && places_[i].lon)
+            positions[i] = StopPosition{GeoPoint{*places_[i].lat, *places_[i].lon}, places_[i].radius};
+    return StopPositions::write(positions);
+}
+
+bool RouteDocument::hasPositions() const
+{
+    return std::any_of(places_.begin(), places_.end(), [](const StopPlace& p) { return p.lat && p.lon; });
+}
+
+bool RouteDocument::parseDegrees(int column, const QString& text, std::optional<double>& value, QString* error)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value.reset();
+        return true;
+    }
+    const double limit = column == kLatColumn ? 90 : 180;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < -limit || v > limit) {
+        if (error)
+            *error = QStringLiteral("%1: 「%2」は -%3 から %3 までの度 (10進数) ではありません")
+                         .arg(columnTitle(column), t).arg(limit);
+        return false;
+    }
+    value = v;
+    return true;
 }
 
 void RouteDocument::setAnnouncements(const std::vector<TapeItem>& items, const QByteArray& original)
@@ -412,6 +524,10 @@ void RouteDocument::moveAnnouncement(int index, int delta)
 
 QString RouteDocument::cellText(int row, int column) const
 {
+    if (column == kLatColumn)
+        return degreesText(places_[std::size_t(row)].lat);
+    if (column == kLonColumn)
+        return degreesText(places_[std::size_t(row)].lon);
     const StopRecord& rec = stops_[std::size_t(row)];
     if (column == kNameColumn)
         return rec.Chimei;
@@ -446,15 +562,13 @@ bool RouteDocument::setCell(int row, int column, const QString& text, QString* e
 {
     if (row < 0 || row >= stopCount() || column < 0 || column >= kColumnCount)
         return false;
-    QString name;
-    std::int16_t value = 0;
-    if (!parseCell(column, text, name, value, error))
+    const auto r = std::size_t(row);
+    Row after{row, stops_[r], places_[r]};
+    if (!putCell(after.record, after.place, column, text, error))
         return false;
-    StopRecord after = stops_[std::size_t(row)];
-    setField(after, column, name, value);
-    if (after == stops_[std::size_t(row)])
+    if (after.record == stops_[r] && after.place == places_[r])
         return true;
-    fareUndo_.push(new RowsCommand(*this, {{row, stops_[std::size_t(row)]}}, {{row, after}}, column, column,
+    fareUndo_.push(new RowsCommand(*this, {{row, stops_[r], places_[r]}}, {std::move(after)}, column, column,
                                    QStringLiteral("%1 の %2").arg(row + 1).arg(RouteDocument::columnTitle(column))));
     return true;
 }
@@ -474,9 +588,10 @@ bool RouteDocument::pasteBlock(int row, int column, const QString& tsv, QString*
             *error = QStringLiteral("貼り付けると %1 停留所を超えます").arg(kMaxStops);
         return false;
     }
-    std::vector<StopRecord> after(stops_.begin(), stops_.end());
+    std::vector<StopRecord> after = stops_;
+    std::vector<StopPlace> places = places_;
     if (int(after.size()) < needed)
-        after.resize(std::size_t(needed));
+        changeBoth(after, places, [needed](auto& v) { v.resize(std::size_t(needed)); });
     int right = column;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList cells = lines.at(i).split(u'\t');
@@ -487,27 +602,24 @@ bool RouteDocument::pasteBlock(int row, int column, const QString& tsv, QString*
                     *error = QStringLiteral("貼り付ける列が %1 列を超えます").arg(kColumnCount);
                 return false;
             }
-            QString name;
-            std::int16_t value = 0;
             QString why;
-            if (!parseCell(c, cells.at(j), name, value, &why)) {
+            if (!putCell(after[std::size_t(row + i)], places[std::size_t(row + i)], c, cells.at(j), &why)) {
                 if (error)
                     *error = QStringLiteral("停留所 %1, %2").arg(row + i + 1).arg(why);
                 return false;
             }
-            setField(after[std::size_t(row + i)], c, name, value);
             right = std::max(right, c);
         }
     }
     if (int(after.size()) > stopCount()) {
-        pushStops(std::move(after), QStringLiteral("貼り付け"));
+        pushStops(std::move(after), std::move(places), QStringLiteral("貼り付け"));
         return true;
     }
     RowsCommand::Rows before;
     RowsCommand::Rows changed;
     for (int r = row; r < needed; ++r) {
-        before.emplace_back(r, stops_[std::size_t(r)]);
-        changed.emplace_back(r, std::move(after[std::size_t(r)]));
+        before.push_back({r, stops_[std::size_t(r)], places_[std::size_t(r)]});
+        changed.push_back({r, std::move(after[std::size_t(r)]), places[std::size_t(r)]});
     }
     fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(changed), column, right,
                                    QStringLiteral("貼り付け")));
@@ -533,15 +645,11 @@ void RouteDocument::fillDown(int top, int left, int bottom, int right)
     RowsCommand::Rows before;
     RowsCommand::Rows after;
     for (int r = top + 1; r <= bottom; ++r) {
-        StopRecord rec = stops_[std::size_t(r)];
-        for (int c = left; c <= right; ++c) {
-            QString name;
-            std::int16_t value = 0;
-            parseCell(c, cellText(top, c), name, value, nullptr);
-            setField(rec, c, name, value);
-        }
-        before.emplace_back(r, stops_[std::size_t(r)]);
-        after.emplace_back(r, std::move(rec));
+        Row row{r, stops_[std::size_t(r)], places_[std::size_t(r)]};
+        for (int c = left; c <= right; ++c)
+            putCell(row.record, row.place, c, cellText(top, c), nullptr);
+        before.push_back({r, stops_[std::size_t(r)], places_[std::size_t(r)]});
+        after.push_back(std::move(row));
     }
     fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(after), left, right, QStringLiteral("下へコピー")));
 }
@@ -553,17 +661,13 @@ void RouteDocument::fillRight(int top, int left, int bottom, int right)
     RowsCommand::Rows before;
     RowsCommand::Rows after;
     for (int r = top; r <= bottom; ++r) {
-        StopRecord rec = stops_[std::size_t(r)];
+        Row row{r, stops_[std::size_t(r)], places_[std::size_t(r)]};
         const QString source = cellText(r, left);
-        for (int c = left + 1; c <= right; ++c) {
-            QString name;
-            std::int16_t value = 0;
-            // A name copied into a number column reads as 0 there only if it is a number.
-            if (parseCell(c, source, name, value, nullptr))
-                setField(rec, c, name, value);
-        }
-        before.emplace_back(r, stops_[std::size_t(r)]);
-        after.emplace_back(r, std::move(rec));
+        // A cell that cannot take the text (a name into a number column) keeps its value.
+        for (int c = left + 1; c <= right; ++c)
+            putCell(row.record, row.place, c, source, nullptr);
+        before.push_back({r, stops_[std::size_t(r)], places_[std::size_t(r)]});
+        after.push_back(std::move(row));
     }
     fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(after), left, right, QStringLiteral("右へコピー")));
 }
@@ -571,9 +675,9 @@ void RouteDocument::fillRight(int top, int left, int bottom, int right)
 // ---------------------------------------------------------------------------------------------
 // Stops
 
-void RouteDocument::pushStops(std::vector<StopRecord> after, const QString& what)
+void RouteDocument::pushStops(std::vector<StopRecord> after, std::vector<StopPlace> places, const QString& what)
 {
-    fareUndo_.push(new StopsCommand(*this, stops_, std::move(after), what));
+    fareUndo_.push(new StopsCommand(*this, {stops_, places_}, {std::move(after), std::move(places)}, what));
 }
 
 void RouteDocument::insertStops(int row, int count)
@@ -583,8 +687,11 @@ void RouteDocument::insertStops(int row, int count)
     if (count == 0)
         return;
     std::vector<StopRecord> after = stops_;
-    after.insert(after.begin() + row, std::size_t(count), StopRecord{});
-    pushStops(std::move(after), QStringLiteral("停留所の挿入"));
+    std::vector<StopPlace> places = places_;
+    changeBoth(after, places, [row, count](auto& v) {
+        v.insert(v.begin() + row, std::size_t(count), typename std::decay_t<decltype(v)>::value_type{});
+    });
+    pushStops(std::move(after), std::move(places), QStringLiteral("停留所の挿入"));
 }
 
 void RouteDocument::removeStops(int row, int count)
@@ -593,8 +700,9 @@ void RouteDocument::removeStops(int row, int count)
         return;
     count = std::min(count, stopCount() - row);
     std::vector<StopRecord> after = stops_;
-    after.erase(after.begin() + row, after.begin() + row + count);
-    pushStops(std::move(after), QStringLiteral("停留所の削除"));
+    std::vector<StopPlace> places = places_;
+    changeBoth(after, places, [row, count](auto& v) { v.erase(v.begin() + row, v.begin() + row + count); });
+    pushStops(std::move(after), std::move(places), QStringLiteral("停留所の削除"));
 }
 
 void RouteDocument::duplicateStops(int row, int count)
@@ -605,9 +713,12 @@ void RouteDocument::duplicateStops(int row, int count)
     if (count <= 0)
         return;
     std::vector<StopRecord> after = stops_;
-    std::vector<StopRecord> copies(stops_.begin() + row, stops_.begin() + row + count);
-    after.insert(after.begin() + row + count, copies.begin(), copies.end());
-    pushStops(std::move(after), QStringLiteral("停留所の複製"));
+    std::vector<StopPlace> places = places_;
+    changeBoth(after, places, [row, count](auto& v) {
+        const std::decay_t<decltype(v)> copies(v.begin() + row, v.begin() + row + count);
+        v.insert(v.begin() + row + count, copies.begin(), copies.end());
+    });
+    pushStops(std::move(after), std::move(places), QStringLiteral("停留所の複製"));
 }
 
 bool RouteDocument::moveStops(int row, int count, int delta)
@@ -617,12 +728,15 @@ bool RouteDocument::moveStops(int row, int count, int delta)
     if (row + delta < 0 || row + count + delta > stopCount())
         return false;
     std::vector<StopRecord> after = stops_;
-    auto first = after.begin() + row;
-    if (delta < 0)
-        std::rotate(first + delta, first, first + count);
-    else
-        std::rotate(first, first + count, first + count + delta);
-    pushStops(std::move(after), QStringLiteral("停留所の移動"));
+    std::vector<StopPlace> places = places_;
+    changeBoth(after, places, [row, count, delta](auto& v) {
+        auto first = v.begin() + row;
+        if (delta < 0)
+            std::rotate(first + delta, first, first + count);
+        else
+            std::rotate(first, first + count, first + count + delta);
+    });
+    pushStops(std::move(after), std::move(places), QStringLiteral("停留所の移動"));
     return true;
 }
 
@@ -631,7 +745,7 @@ void RouteDocument::applyChart(const FareChart& chart, const QString& what)
     std::vector<StopRecord> after = stops_;
     chart.writeInto(after);
     if (after != stops_)
-        pushStops(std::move(after), what);
+        pushStops(std::move(after), places_, what);
 }
 
 bool RouteDocument::setChartCells(const std::vector<FareChart::Cell>& cells, const QString& what)
@@ -660,8 +774,8 @@ bool RouteDocument::setChartCells(const std::vector<FareChart::Cell>& cells, con
     RowsCommand::Rows before;
     RowsCommand::Rows after;
     for (auto& [row, rec] : changed) {
-        before.emplace_back(row, stops_[std::size_t(row)]);
-        after.emplace_back(row, std::move(rec));
+        before.push_back({row, stops_[std::size_t(row)], places_[std::size_t(row)]});
+        after.push_back({row, std::move(rec), places_[std::size_t(row)]});
     }
     fareUndo_.push(new RowsCommand(*this, std::move(before), std::move(after), left, right, what));
     return true;
@@ -669,8 +783,18 @@ bool RouteDocument::setChartCells(const std::vector<FareChart::Cell>& cells, con
 
 void RouteDocument::replaceStops(const std::vector<StopRecord>& stops, const QString& what)
 {
-    if (stops != stops_)
-        pushStops(stops, what);
+    std::vector<StopPlace> places = places_;
+    places.resize(stops.size());
+    replaceStops(stops, places, what);
+}
+
+void RouteDocument::replaceStops(const std::vector<StopRecord>& stops, const std::vector<StopPlace>& places,
+                                 const QString& what)
+{
+    std::vector<StopPlace> fitted = places;
+    fitted.resize(stops.size());
+    if (stops != stops_ || fitted != places_)
+        pushStops(stops, std::move(fitted), what);
 }
 
 int RouteDocument::findStop(const QString& text, int from) const
@@ -687,20 +811,22 @@ int RouteDocument::findStop(const QString& text, int from) const
     return -1;
 }
 
-void RouteDocument::applyStops(const std::vector<StopRecord>& stops)
+void RouteDocument::applyStops(const std::vector<StopRecord>& stops, const std::vector<StopPlace>& places)
 {
     stops_ = stops;
+    places_ = places;
     Q_EMIT stopsReset();
 }
 
-void RouteDocument::applyRows(const std::vector<std::pair<int, StopRecord>>& rows, int left, int right)
+void RouteDocument::applyRows(const std::vector<Row>& rows, int left, int right)
 {
     int top = std::numeric_limits<int>::max();
     int bottom = -1;
-    for (const auto& [r, rec] : rows) {
-        stops_[std::size_t(r)] = rec;
-        top = std::min(top, r);
-        bottom = std::max(bottom, r);
+    for (const Row& row : rows) {
+        stops_[std::size_t(row.index)] = row.record;
+        places_[std::size_t(row.index)] = row.place;
+        top = std::min(top, row.index);
+        bottom = std::max(bottom, row.index);
     }
     if (bottom >= 0)
         Q_EMIT cellsChanged(top, left, bottom, right);
@@ -777,6 +903,49 @@ std::vector<RouteProblem> RouteDocument::problems() const
         if (t <= FareChart::kMaxTickets && issuedAt[std::size_t(t)] < 0)
             issuedAt[std::size_t(t)] = r;
         lastTicket = std::max(lastTicket, t);
+    }
+    const std::vector<RouteProblem> positions = positionProblems();
+    found.insert(found.end(), positions.begin(), positions.end());
+    return found;
+}
+
+std::vector<RouteProblem> RouteDocument::positionProblems() const
+{
+    // A route that keeps no positions has none missing.
+    if (std::all_of(places_.begin(), places_.end(), [](const StopPlace& p) { return p.empty(); }))
+        return {};
+    std::vector<StopPosition> positions(places_.size());
+    for (std::size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].lat && places_[i].lon)
+            positions[i].point = GeoPoint{*places_[i].lat, *places_[i].lon};
+    std::vector<RouteProblem> found;
+    for (const StopPositions::Finding& f : StopPositions::findings(positions)) {
+        const int row = f.stop - 1;
+        const StopPlace& place = places_[std::size_t(row)];
+        RouteProblem p{RouteProblem::Level::Warning, row, kLatColumn, {}};
+        switch (f.kind) {
+        case StopPositions::Finding::Kind::Missing:
+            if (place.lat || place.lon) {
+                p.column = place.lat ? kLonColumn : kLatColumn;
+                p.text = QStringLiteral("停留所 %1: %2がないため位置は保存されません")
+                             .arg(f.stop).arg(columnTitle(p.column));
+            } else {
+                p.text = QStringLiteral("停留所 %1: 位置 (緯度・経度) がありません").arg(f.stop);
+            }
+            break;
+        case StopPositions::Finding::Kind::OutOfRange:
+            if (std::abs(*place.lat) <= 90)
+                p.column = kLonColumn;
+            p.text = QStringLiteral("停留所 %1: 位置 %2, %3 は範囲外です (緯度 -90〜90, 経度 -180〜180)")
+                         .arg(f.stop).arg(cellText(row, kLatColumn), cellText(row, kLonColumn));
+            break;
+        case StopPositions::Finding::Kind::FarApart:
+            p.text = QStringLiteral("停留所 %1 と %2 が %3 km 離れています (%4 km を超えます)")
+                         .arg(f.stop - 1).arg(f.stop).arg(f.metres / 1000, 0, 'f', 1)
+                         .arg(StopPositions::kMaxGap / 1000, 0, 'f', 0);
+            break;
+        }
+        found.push_back(std::move(p));
     }
     return found;
 }

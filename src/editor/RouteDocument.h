@@ -14,6 +14,7 @@
 #include "core/FareTable.h"
 #include "editor/FareChart.h"
 #include "editor/NameChecker.h"
+#include "gps/StopPositions.h"
 #include "sound/TapeItem.h"
 
 struct RouteProblem {
@@ -24,18 +25,32 @@ struct RouteProblem {
     QString text;
 };
 
+// A stop's position as the table holds it: either half may be typed first.
+struct StopPlace {
+    std::optional<double> lat;
+    std::optional<double> lon;
+    double radius = 0;   // metres, kept as the positions file gave it
+    bool empty() const { return !lat && !lon; }
+    bool operator==(const StopPlace&) const = default;
+};
+
 class RouteDocument : public QObject {
     Q_OBJECT
 public:
-    // Table columns: the name, the ticket number, then data columns 1..150.
+    // Table columns: the name, the ticket number, data columns 1..150, then the stop's
+    // position (kept in "<route>pos.csv", not in the fare file).
     static constexpr int kNameColumn = 0;
     static constexpr int kTicketColumn = 1;
     static constexpr int kFirstDataColumn = 2;
-    static constexpr int kColumnCount = kFirstDataColumn + FareTable::kColumns;
+    static constexpr int kDataColumnEnd = kFirstDataColumn + FareTable::kColumns;   // one past データ150
+    static constexpr int kLatColumn = kDataColumnEnd;
+    static constexpr int kLonColumn = kLatColumn + 1;
+    static constexpr int kColumnCount = kLonColumn + 1;
     static constexpr int kFareColumns = 6;   // data columns 1..6 are the panel's fares
     // The title of a column, in the table's header and in every message: 停名, 整理券番号,
-    // 運賃1..運賃6, データ7..データ150.
+    // 運賃1..運賃6, データ7..データ150, 緯度, 経度.
     static QString columnTitle(int column);
+    static bool isPositionColumn(int column) { return column == kLatColumn || column == kLonColumn; }
     // Far above what the simulator takes, so a damaged file still opens.
     static constexpr int kMaxStops = 32767;
 
@@ -58,7 +73,24 @@ public:
     // They hold for as long as the document would write the file back as it was read; empty
     // once it would write bytes of its own.
     QStringList fileProblems() const { return writesAsRead() ? fileProblems_ : QStringList(); }
-    bool writesAsRead() const { return fareFromFile_ && fareUndo_.isClean(); }
+    // True while the stops hold what was read or last saved (positions may have changed).
+    bool writesAsRead() const { return fareFromFile_ && (fareUndo_.isClean() || stops_ == savedStops_); }
+
+    // --- the stops' positions ("<route>pos.csv") ------------------------------------------------
+    // Reads the positions file's bytes for the stops read; nothing to undo. False (no positions)
+    // when the file cannot be used; problems names what was left out.
+    bool loadPositions(const QByteArray& bytes, QStringList* problems = nullptr);
+    // The positions file's bytes: the stops with both halves of a position.
+    QByteArray positionBytes() const;
+    // The positions differ from those read or last saved: the file has to be written.
+    bool positionsModified() const { return positionBytes() != savedPositions_; }
+    void markPositionsSaved(const QByteArray& written) { savedPositions_ = written; }
+    bool hasPositions() const;
+    const StopPlace& place(int row) const { return places_[std::size_t(row)]; }
+    const std::vector<StopPlace>& places() const { return places_; }
+    static std::vector<StopPlace> placesOf(const std::vector<StopPosition>& positions);
+    // Parses text for a position column: decimal degrees in range, or empty for none.
+    static bool parseDegrees(int column, const QString& text, std::optional<double>& value, QString* error);
 
     // --- the announcements --------------------------------------------------------------------
     void setAnnouncements(const std::vector<TapeItem>& items, const QByteArray& original);
@@ -117,8 +149,10 @@ public:
     // where one gets off. Cells that hold their value already, and cells of stops that issue no
     // ticket, change nothing. One undo step; false when nothing changed.
     bool setChartCells(const std::vector<FareChart::Cell>& cells, const QString& what);
-    // Replaces every stop (a new route from a chart or an import).
+    // Replaces every stop (a new route from a chart or an import); the positions stay by row.
     void replaceStops(const std::vector<StopRecord>& stops, const QString& what);
+    // The same with their positions (one for each stop).
+    void replaceStops(const std::vector<StopRecord>& stops, const std::vector<StopPlace>& places, const QString& what);
 
     // The first stop at or after `from` whose name holds text (wrapping), or -1.
     int findStop(const QString& text, int from = 0) const;
@@ -127,6 +161,8 @@ public:
     std::vector<RouteProblem> problems() const;
     // Problems of one stop's cells (for marking them in the table).
     std::vector<RouteProblem> stopProblems(int row) const;
+    // Missing, out-of-range and far-apart positions, once any stop has one.
+    std::vector<RouteProblem> positionProblems() const;
     // Errors that keep the simulator from using the file (or the file from being written).
     bool hasErrors() const;
 
@@ -134,8 +170,13 @@ public:
     QUndoStack& tapeUndo() { return tapeUndo_; }
 
     // For the undo commands.
-    void applyStops(const std::vector<StopRecord>& stops);
-    void applyRows(const std::vector<std::pair<int, StopRecord>>& rows, int left, int right);
+    struct Row {
+        int index = 0;
+        StopRecord record;
+        StopPlace place;
+    };
+    void applyStops(const std::vector<StopRecord>& stops, const std::vector<StopPlace>& places);
+    void applyRows(const std::vector<Row>& rows, int left, int right);
     void applyTape(const std::vector<TapeItem>& items);
 
 Q_SIGNALS:
@@ -146,9 +187,13 @@ Q_SIGNALS:
     void announcementsReset();
 
 private:
-    void pushStops(std::vector<StopRecord> after, const QString& what);
+    void pushStops(std::vector<StopRecord> after, std::vector<StopPlace> places, const QString& what);
+    void resetPositions();
 
     std::vector<StopRecord> stops_;
+    std::vector<StopPlace> places_;   // one for each stop
+    std::vector<StopRecord> savedStops_;
+    QByteArray savedPositions_;       // the positions file as read or last saved
     std::vector<TapeItem> tape_;
     QByteArray fareOriginal_;   // the bytes read; written again while unchanged
     bool fareFromFile_ = false;

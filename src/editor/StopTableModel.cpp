@@ -8,9 +8,11 @@
 StopTableModel::StopTableModel(RouteDocument& doc, QObject* parent) : QAbstractTableModel(parent), doc_(doc)
 {
     refreshProblems(0, doc_.stopCount() - 1);
+    refreshPositionProblems();
     connect(&doc_, &RouteDocument::stopsReset, this, [this] {
         beginResetModel();
         refreshProblems(0, doc_.stopCount() - 1);
+        refreshPositionProblems();
         endResetModel();
     });
     connect(&doc_, &RouteDocument::cellsChanged, this, [this](int top, int left, int bottom, int right) {
@@ -19,7 +21,29 @@ StopTableModel::StopTableModel(RouteDocument& doc, QObject* parent) : QAbstractT
         Q_EMIT dataChanged(index(top, left), index(bottom, right));
         if (left > RouteDocument::kNameColumn)
             Q_EMIT dataChanged(index(top, RouteDocument::kNameColumn), index(bottom, RouteDocument::kNameColumn));
+        if (right >= RouteDocument::kLatColumn && doc_.stopCount() > 0) {
+            refreshPositionProblems();
+            Q_EMIT dataChanged(index(0, RouteDocument::kLatColumn),
+                               index(doc_.stopCount() - 1, RouteDocument::kLonColumn));
+        }
     });
+}
+
+void StopTableModel::refreshPositionProblems()
+{
+    const auto n = std::size_t(doc_.stopCount());
+    positionMarks_.assign(n, 0);
+    positionTips_.assign(n, QString());
+    for (const RouteProblem& p : doc_.positionProblems()) {
+        if (p.stop < 0 || std::size_t(p.stop) >= n)
+            continue;
+        // A stop with neither half has both cells marked.
+        positionMarks_[std::size_t(p.stop)] |= doc_.place(p.stop).empty()                ? 3
+                                               : p.column == RouteDocument::kLonColumn ? 2
+                                                                                       : 1;
+        QString& tip = positionTips_[std::size_t(p.stop)];
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + p.text;
+    }
 }
 
 void StopTableModel::refreshProblems(int top, int bottom)
@@ -90,6 +114,9 @@ QVariant StopTableModel::data(const QModelIndex& index, int role) const
         }
         if (c > RouteDocument::kNameColumn && c < 8 && (cellMarks_[std::size_t(index.row())] & (1u << c)))
             return QBrush(QColor(0xFF, 0xF0, 0xB0));
+        if (RouteDocument::isPositionColumn(c)
+            && (positionMarks_[std::size_t(index.row())] & (c == RouteDocument::kLonColumn ? 2 : 1)))
+            return QBrush(QColor(0xFF, 0xF0, 0xB0));
         // The six fare columns are set apart from the other data columns.
         if (c >= RouteDocument::kFirstDataColumn && c < RouteDocument::kFirstDataColumn + 6)
             return QBrush(QColor(0xE6, 0xF0, 0xFF));
@@ -97,6 +124,8 @@ QVariant StopTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (c == RouteDocument::kNameColumn && !nameTips_[std::size_t(index.row())].isEmpty())
             return nameTips_[std::size_t(index.row())];
+        if (RouteDocument::isPositionColumn(c) && !positionTips_[std::size_t(index.row())].isEmpty())
+            return positionTips_[std::size_t(index.row())];
         if (c == RouteDocument::kNameColumn && doc_.stop(index.row()).Chimei.size() > kShownNameLength)
             return QStringLiteral("%1 文字").arg(doc_.stop(index.row()).Chimei.size());
         return {};

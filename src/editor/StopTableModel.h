@@ -1,5 +1,5 @@
 #pragma once
-// The route's stops as a table: 停名, 整理券番号, then data columns 1..150 (運賃1..運賃6 first).
+// The route's stops as a table: 停名, 整理券番号, data columns 1..150 (運賃1..運賃6 first), 緯度, 経度.
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <vector>
@@ -26,6 +26,8 @@ Q_SIGNALS:
 
 private:
     void refreshProblems(int top, int bottom);
+    // The positions are checked as a whole: one stop's position bears on the next.
+    void refreshPositionProblems();
 
     static constexpr int kShownNameLength = 200;
 
@@ -35,4 +37,7 @@ private:
     std::vector<QString> nameTips_;
     // Per stop: the ticket and fare cells (bits 1..7 by column) that have a problem.
     std::vector<std::uint8_t> cellMarks_;
+    // Per stop: the position cells (bit 0 緯度, bit 1 経度) that have a problem, and its texts.
+    std::vector<std::uint8_t> positionMarks_;
+    std::vector<QString> positionTips_;
 };

@@ -24,8 +24,9 @@ std::optional<double> number(QStringView field)
     return v;
 }
 
-// A number as written in the file: at most 9 decimals, no trailing zeros.
-QByteArray decimal(double v)
+} // namespace
+
+QByteArray StopPositions::decimal(double v)
 {
     QByteArray text = QByteArray::number(v, 'f', 9);
     while (text.endsWith('0'))
@@ -34,8 +35,6 @@ QByteArray decimal(double v)
         text.chop(1);
     return text == "-0" ? QByteArray("0") : text;
 }
-
-} // namespace
 
 QString StopPositions::pathFor(const QString& fareFile)
 {
@@ -50,6 +49,7 @@ bool StopPositions::read(const QByteArray& bytes, int stopCount, QString* error,
 {
     stops_.clear();
     problems_.clear();
+    lineProblems_.clear();
     auto fail = [error](const QString& text) {
         if (error)
             *error = text;
@@ -144,36 +144,58 @@ bool StopPositions::read(const QByteArray& bytes, int stopCount, QString* error,
     if (stopCount < 0)
         stops.resize(std::size_t(highest));
     stops_ = std::move(stops);
+    lineProblems_ = rowProblems;
     problems_ = rowProblems + check(stops_, names);
     return true;
 }
 
-QStringList StopPositions::check(const std::vector<StopPosition>& stops, const QStringList& names)
+std::vector<StopPositions::Finding> StopPositions::findings(const std::vector<StopPosition>& stops)
 {
-    QStringList problems;
+    std::vector<Finding> found;
     const GeoPoint* previous = nullptr;
     int previousStop = 0;
     for (std::size_t k = 0; k < stops.size(); ++k) {
         const int stop = int(k + 1);
         const auto& p = stops[k].point;
         if (!p) {
-            problems << QStringLiteral("%1 has no position").arg(stopLabel(stop, names));
+            found.push_back({Finding::Kind::Missing, stop, 0});
             continue;
         }
         if (!p->valid()) {
-            problems << QStringLiteral("%1: the position %2, %3 is out of range (latitude -90 to 90, longitude -180 to 180)")
-                            .arg(stopLabel(stop, names)).arg(p->lat, 0, 'g', 12).arg(p->lon, 0, 'g', 12);
+            found.push_back({Finding::Kind::OutOfRange, stop, 0});
             continue;
         }
         if (previous && previousStop == stop - 1) {
             const double d = GeoDistance::metres(*previous, *p);
             if (d > kMaxGap)
-                problems << QStringLiteral("%1 and %2 are %3 km apart (more than %4 km)")
-                                .arg(stopLabel(previousStop, names), stopLabel(stop, names))
-                                .arg(d / 1000, 0, 'f', 1).arg(kMaxGap / 1000, 0, 'f', 0);
+                found.push_back({Finding::Kind::FarApart, stop, d});
         }
         previous = &*p;
         previousStop = stop;
+    }
+    return found;
+}
+
+QStringList StopPositions::check(const std::vector<StopPosition>& stops, const QStringList& names)
+{
+    QStringList problems;
+    for (const Finding& f : findings(stops)) {
+        switch (f.kind) {
+        case Finding::Kind::Missing:
+            problems << QStringLiteral("%1 has no position").arg(stopLabel(f.stop, names));
+            break;
+        case Finding::Kind::OutOfRange: {
+            const GeoPoint& p = *stops[std::size_t(f.stop - 1)].point;
+            problems << QStringLiteral("%1: the position %2, %3 is out of range (latitude -90 to 90, longitude -180 to 180)")
+                            .arg(stopLabel(f.stop, names)).arg(p.lat, 0, 'g', 12).arg(p.lon, 0, 'g', 12);
+            break;
+        }
+        case Finding::Kind::FarApart:
+            problems << QStringLiteral("%1 and %2 are %3 km apart (more than %4 km)")
+                            .arg(stopLabel(f.stop - 1, names), stopLabel(f.stop, names))
+                            .arg(f.metres / 1000, 0, 'f', 1).arg(kMaxGap / 1000, 0, 'f', 0);
+            break;
+        }
     }
     return problems;
 }

@@ -13,6 +13,7 @@
 struct StopPosition {
     std::optional<GeoPoint> point;   // none: missing or unusable
     double radius = 0;               // metres; 0 when not given
+    bool operator==(const StopPosition&) const = default;
 };
 
 class StopPositions {
@@ -40,11 +41,25 @@ public:
     // What is wrong, one line each, with the stop's number and name when known:
     // unreadable rows, missing and out-of-range positions, stops far apart.
     const QStringList& problems() const { return problems_; }
+    // Only the rows that could not be used (the first lines of problems()).
+    const QStringList& lineProblems() const { return lineProblems_; }
 
-    // The checks on positions given in any way (the editor's columns too).
+    // What the checks find in positions given in any way, for each tool to word.
+    struct Finding {
+        enum class Kind { Missing, OutOfRange, FarApart };
+        Kind kind = Kind::Missing;
+        int stop = 0;        // 1-based; of two stops far apart, the second
+        double metres = 0;   // how far apart
+    };
+    static std::vector<Finding> findings(const std::vector<StopPosition>& stops);
+    // The findings worded as problems() words them.
     static QStringList check(const std::vector<StopPosition>& stops, const QStringList& names = {});
+
+    // A number as the file writes it: at most 9 decimals, no trailing zeros.
+    static QByteArray decimal(double v);
 
 private:
     std::vector<StopPosition> stops_;
     QStringList problems_;
+    QStringList lineProblems_;
 };
