@@ -66,6 +66,8 @@ FareTab::FareTab(RouteDocument& doc, ScrollClock* scrollClock, QWidget* parent) 
     table_->horizontalHeader()->setDefaultSectionSize(64);
     table_->setColumnWidth(RouteDocument::kNameColumn, 200);
     table_->setColumnWidth(RouteDocument::kTicketColumn, 90);
+    table_->setColumnWidth(RouteDocument::kLatColumn, 96);
+    table_->setColumnWidth(RouteDocument::kLonColumn, 104);
     table_->verticalHeader()->setDefaultSectionSize(24);
     connect(model_, &StopTableModel::editRejected, table_, &EditTableView::noteRejected);
     actions_ = new TableActions(*table_, rows_, this);
@@ -100,8 +102,10 @@ void FareTab::setZoom(int zoom)
     // The pane takes the panel's height (the table keeps the rest); a smaller window scrolls it.
     const int wanted = preview_->height() + scroll_->horizontalScrollBar()->sizeHint().height() + 8;
     scroll_->setMinimumHeight(std::min(wanted, Form1::kHeight + 8));
+    // Before the window is shown the panes have no sizes yet: sharing those out would leave the
+    // table none.
     QList<int> sizes = splitter_->sizes();
-    if (sizes.size() == 3) {
+    if (sizes.size() == 3 && splitter_->isVisible()) {
         const int total = sizes[0] + sizes[1];
         sizes[0] = std::min(wanted, std::max(Form1::kHeight + 8, total - 120));
         sizes[1] = std::max(0, total - sizes[0]);
