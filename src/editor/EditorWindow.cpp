@@ -54,16 +54,19 @@
 #include "editor/FareChartDialog.h"
 #include "editor/FareChartSheet.h"
 #include "editor/FareChart.h"
+#include "editor/GtfsImportDialog.h"
 #include "editor/PanelPreview.h"
 #include "editor/RouteDocument.h"
 #include "editor/StandardAnnouncements.h"
 #include "editor/StopTableModel.h"
 #include "gps/StopPositions.h"
+#include "gtfs/GtfsImport.h"
 #include "panel/Form1.h"
 #include "sound/AudioEngine.h"
 #include "sound/OpenJTalkEngine.h"
 #include "sound/SpeechEngine.h"
 #include "sound/TapeCsvReader.h"
+#include "sound/TapeCsvWriter.h"
 
 namespace {
 
@@ -193,8 +196,9 @@ void EditorWindow::restoreLayout()
         return;
     const QSettings settings(QStringLiteral("FD-630"), QStringLiteral("fd-edit"));
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
-    fareTab_->splitter().restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+    // The zoom first: it sizes the panes, which are then as they were left.
     fareTab_->setZoom(settings.value(QStringLiteral("zoom"), 1).toInt());
+    fareTab_->splitter().restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
 }
 
 void EditorWindow::saveLayout()
@@ -236,6 +240,7 @@ void EditorWindow::buildMenus()
     a->setShortcut(QKeySequence::Open);
     recentMenu_ = file->addMenu(QStringLiteral("最近使ったファイル(&R)"));
     fillRecentMenu();
+    file->addAction(QStringLiteral("GTFS-JPから取り込み(&G)..."), this, &EditorWindow::importGtfs);
     file->addSeparator();
     a = file->addAction(QStringLiteral("上書き保存(&S)"), this, [this] { save(); });
     a->setShortcut(QKeySequence::Save);
@@ -364,6 +369,7 @@ QString EditorWindow::routeText() const
 void EditorWindow::newRoute()
 {
     path_.clear();
+    pendingReadings_.clear();
     // A new route starts with two empty stops, the fewest the simulator accepts.
     doc_->startNew(std::vector<StopRecord>(2));
     doc_->setAnnouncements({}, QByteArray());
@@ -397,6 +403,7 @@ bool EditorWindow::openFile(const QString& path)
     QStringList problems;
     doc_->loadFare(bytes, &problems);
     path_ = QFileInfo(path).absoluteFilePath();
+    pendingReadings_.clear();
 
     // The announcements beside it, when there are any.
     const QString tapePath = tapePathFor(path_, tapeFolder_);
@@ -639,10 +646,32 @@ bool EditorWindow::saveAs(const QString& path)
         }
         parts.push_back({tapePath, tape});
     }
+    // An imported route's readings join those of the announcement folder, with the route.
+    GtfsImport::Files readings;
+    if (!pendingReadings_.empty()) {
+        if (!GtfsImport::readingsFile(pendingReadings_, QFileInfo(tapePath).absolutePath(), &readings, &error)) {
+            tell(QStringLiteral("保存できません"),
+                 QStringLiteral("読みを加えられません: %1\n何も保存していません。").arg(error), true);
+            return false;
+        }
+        parts.insert(parts.end(), readings.parts.begin(), readings.parts.end());
+    }
     SafeFile::Error failure;
     if (!SafeFile::writeAll(parts, &failure, opt_.fileOps ? *opt_.fileOps : SafeFile::Ops::system())) {
         tell(QStringLiteral("保存できません"), writeFailure(failure) + QStringLiteral("\n何も保存していません。"), true);
         return false;
+    }
+    if (!pendingReadings_.empty()) {
+        pendingReadings_.clear();
+        QStringList kept = readings.warnings;
+        for (const GtfsReadingsMerge::Conflict& c : readings.readings.conflicts)
+            kept << QStringLiteral("「%1」の読みは「%2」のままです (フィードでは「%3」)").arg(c.written, c.kept, c.offered);
+        if (!kept.isEmpty())
+            tell(QStringLiteral("読み"),
+                 QStringLiteral("readings.csv に読みを %1 件加えました。\n\n%2")
+                     .arg(readings.readings.added.size())
+                     .arg(kept.join(u'\n')),
+                 false);
     }
     doc_->markFareSaved(fare);
     if (withTape)
@@ -936,6 +965,43 @@ void EditorWindow::makeAnnouncements()
     doc_->replaceAnnouncements(StandardAnnouncements::make(names, routeText()), QStringLiteral("放送文を作成"));
     tabs_->setCurrentIndex(1);
     tapeTab_->actions().goTo(0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+void EditorWindow::importGtfs()
+{
+    // What is open is saved or given up first, as for any other route opened.
+    if (!confirmDiscard())
+        return;
+    GtfsImportDialog dialog(path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath(), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.ready())
+        return;
+    openImported(dialog.route());
+    const int warnings = int(dialog.warnings().size());
+    statusBar()->showMessage(warnings ? QStringLiteral("GTFS-JPから %1 停留所を取り込みました (注意 %2 件)")
+                                            .arg(doc_->stopCount())
+                                            .arg(warnings)
+                                      : QStringLiteral("GTFS-JPから %1 停留所を取り込みました").arg(doc_->stopCount()),
+                             8000);
+}
+
+void EditorWindow::openImported(const GtfsRouteImport& route)
+{
+    newRoute();
+    claim_.reset();
+    // One undo step each, so that the new document asks to be saved.
+    doc_->replaceStops(route.records, QStringLiteral("GTFS-JPから取り込み"));
+    // The announcements as the import's file holds them (a half-width " there is a full-width one).
+    const TapeCsvResult tape = TapeCsvReader::read(TapeCsvWriter::write(route.announcements));
+    doc_->replaceAnnouncements(std::vector<TapeItem>(tape.items.begin(), tape.items.end()),
+                               QStringLiteral("GTFS-JPから取り込み"));
+    pendingReadings_ = route.readings;
+    restoreCurrent(0, RouteDocument::kNameColumn);
+    updateTitle();
+    updateProblems();
+    updatePreview();
 }
 
 // ---------------------------------------------------------------------------------------------

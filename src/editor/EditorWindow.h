@@ -7,12 +7,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/SafeFile.h"
 
 class AnnouncementModel;
 class AnnouncementTab;
 class FareTab;
+struct GtfsRouteImport;
 class TableActions;
 class AudioEngine;
 class PanelPreview;
@@ -60,6 +63,9 @@ public:
     static QString recoveryPath(const QString& farePath);
     bool writeRecovery();
     void newRoute();
+    // A route imported from a feed as a new, unsaved document; its readings go to the
+    // announcement folder's readings.csv at the first save.
+    void openImported(const GtfsRouteImport& route);
     bool loadPreviewSettings(const QString& path);
     // The route's fare chart as PDF or PNG (by the suffix).
     bool writeChart(const QString& path, FareChartSheet::Paper paper);
@@ -107,6 +113,7 @@ private:
     void chartFromTable();
     void chartFromRule();
     void makeAnnouncements();
+    void importGtfs();
     void listen(int row);
     void saveLayout();
     void restoreLayout();
@@ -131,6 +138,7 @@ private:
     QString lastFind_;
     QString tapeFolder_;
     QString lastMessage_;
+    std::vector<std::pair<QString, QString>> pendingReadings_;   // stop name, reading, not yet saved
     std::unique_ptr<QLockFile> claim_;
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<SpeechEngine> speech_;

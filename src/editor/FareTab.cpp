@@ -77,6 +77,8 @@ FareTab::FareTab(RouteDocument& doc, ScrollClock* scrollClock, QWidget* parent) 
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
     splitter_->setSizes({Form1::kHeight + 8, 360, 100});
+    // The stops table is what the editor is for: no pane size ever hides it.
+    splitter_->setCollapsible(1, false);
 }
 
 FareTab::~FareTab()

@@ -128,11 +128,36 @@ GtfsFeed::~GtfsFeed() = default;
 bool GtfsFeed::charge(qint64 bytes, const QString& name, QString* error)
 {
     bytesRead_ += bytes;
+    if (stopped_ || (progress_ && !progress_(bytesRead_))) {
+        stopped_ = true;
+        *error = QStringLiteral("%1: reading stopped").arg(name);
+        return false;
+    }
     if (bytesRead_ <= limits_.feedBytes)
         return true;
     *error = QStringLiteral("%1: the feed holds more than the %2 of text an import reads")
                  .arg(name, megabytes(limits_.feedBytes));
     return false;
+}
+
+qint64 GtfsFeed::size() const
+{
+    qint64 total = 0;
+    if (zip_) {
+        for (const auto& [name, index] : zip_->members) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(zip_->archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+                total += qint64(st.size);
+        }
+    } else if (inMemory_) {
+        for (const auto& [name, bytes] : files_)
+            total += bytes.size();
+    } else if (!folder_.isEmpty()) {
+        for (const QFileInfo& file : QDir(folder_).entryInfoList({QStringLiteral("*.txt")}, QDir::Files))
+            total += file.size();
+    }
+    return total;
 }
 
 void GtfsFeed::close()
@@ -143,6 +168,7 @@ void GtfsFeed::close()
     folder_.clear();
     bytesRead_ = 0;
     archiveRead_ = false;
+    stopped_ = false;
 }
 
 bool GtfsFeed::open(const QString& path, QString* error, const QString& folder)

@@ -59,6 +59,13 @@ public:
     // Text read from the feed so far.
     qint64 bytesRead() const { return bytesRead_; }
 
+    // Called with bytesRead() each time more text is read; false stops the reading: that read
+    // fails, and every read after it, until the next open.
+    void setProgress(std::function<bool(qint64 bytesRead)> progress) { progress_ = std::move(progress); }
+    bool stopped() const { return stopped_; }
+    // The size of the feed's files as the folder or the archive states it (for showing progress).
+    qint64 size() const;
+
 private:
     struct Zip;
     class ZipSource;
@@ -76,4 +83,6 @@ private:
     std::unique_ptr<Zip> zip_;
     qint64 bytesRead_ = 0;
     bool archiveRead_ = false;
+    std::function<bool(qint64)> progress_;
+    bool stopped_ = false;
 };

@@ -43,9 +43,11 @@ GtfsReadingsMerge GtfsReadingsMerge::merge(const Pairs& existing, const Pairs& o
 bool GtfsImport::open(const QString& path, const Options& options, QString* error)
 {
     feed_.setLimits(options.limits);
+    feed_.setProgress({});
     opened_ = feed_.open(path, error, options.folder);
     if (!opened_)
         return false;
+    watch(options);
     if (!load(options, error)) {
         *error = path + QStringLiteral(": ") + *error;
         return false;
@@ -56,8 +58,17 @@ bool GtfsImport::open(const QString& path, const Options& options, QString* erro
 bool GtfsImport::openZip(const QByteArray& zip, const Options& options, QString* error)
 {
     feed_.setLimits(options.limits);
+    feed_.setProgress({});
     opened_ = feed_.openZip(zip, error, options.folder);
+    if (opened_)
+        watch(options);
     return opened_ && load(options, error);
+}
+
+void GtfsImport::watch(const Options& options)
+{
+    if (options.progress)
+        feed_.setProgress([progress = options.progress, size = feed_.size()](qint64 read) { return progress(read, size); });
 }
 
 bool GtfsImport::load(const Options& options, QString* error)
@@ -95,7 +106,6 @@ bool GtfsImport::files(const GtfsRouteImport& route, const QString& folder, cons
 {
     const QDir dir(folder);
     const QString hy3Path = dir.filePath(number + QStringLiteral(".hy3"));
-    const QString readingsPath = dir.filePath(QStringLiteral("readings.csv"));
     QBuffer hy3;
     hy3.open(QIODevice::WriteOnly);
     if (!Hy3File::write(hy3, route.records, error)) {
@@ -103,6 +113,17 @@ bool GtfsImport::files(const GtfsRouteImport& route, const QString& folder, cons
         return false;
     }
 
+    out->parts = {{hy3Path, hy3.data()},
+                  {dir.filePath(number + QStringLiteral("tp.csv")), TapeCsvWriter::write(route.announcements)},
+                  {dir.filePath(number + QStringLiteral("pos.csv")), gtfsPositionsCsv(route.positions)}};
+    out->warnings.clear();
+    return readingsFile(route.readings, folder, out, error);
+}
+
+bool GtfsImport::readingsFile(const GtfsReadingsMerge::Pairs& offered, const QString& folder, Files* out,
+                              QString* error)
+{
+    const QString readingsPath = QDir(folder).filePath(QStringLiteral("readings.csv"));
     QByteArray existing;
     QFile file(readingsPath);
     if (file.exists()) {
@@ -124,13 +145,12 @@ bool GtfsImport::files(const GtfsRouteImport& route, const QString& folder, cons
             return false;
         }
     }
-    out->readings = GtfsReadingsMerge::merge(SpeechReadings::entries(existing), route.readings);
+    out->readings = GtfsReadingsMerge::merge(SpeechReadings::entries(existing), offered);
     // The new entries are added after the file's own bytes, which stay exactly as they are.
     QByteArray readings = existing;
     if (!readings.isEmpty() && !readings.endsWith('\n') && !readings.endsWith('\r'))
         readings += '\n';
     readings += SpeechReadings::write(out->readings.added);
-    out->warnings.clear();
     if (out->readings.merged.size() > std::size_t(SpeechReadings::kMaxEntries)
         || readings.size() > SpeechReadings::kMaxFileBytes)
         out->warnings << QStringLiteral("%1 holds %2 readings (%3 bytes): the simulator reads at most %4 in a file "
@@ -140,9 +160,6 @@ bool GtfsImport::files(const GtfsRouteImport& route, const QString& folder, cons
                              .arg(readings.size())
                              .arg(SpeechReadings::kMaxEntries)
                              .arg(SpeechReadings::kMaxFileBytes);
-    out->parts = {{hy3Path, hy3.data()},
-                  {dir.filePath(number + QStringLiteral("tp.csv")), TapeCsvWriter::write(route.announcements)},
-                  {dir.filePath(number + QStringLiteral("pos.csv")), gtfsPositionsCsv(route.positions)}};
     // A folder's readings.csv is left alone when the route adds nothing to it.
     if (!out->readings.added.empty() || !file.exists())
         out->parts.push_back({readingsPath, readings});

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
         bool forListing = false;  // fares and readings are not needed
         GtfsFeed::Limits limits;
         std::size_t maxModelBytes = GtfsModel::kMaxBytes;
+        // Called as the feed is read, with the text read so far and the feed's stated size;
+        // false stops the reading, and open() fails (stopped() tells it was asked to).
+        std::function<bool(qint64 read, qint64 size)> progress;
     };
 
     // Reads the feed at path (a .zip or a folder). False with a message naming the feed;
@@ -46,6 +50,7 @@ public:
     // contents were refused) or none at all.
     bool open(const QString& path, const Options& options, QString* error);
     bool feedFound() const { return opened_ || feed_.archiveRead(); }
+    bool stopped() const { return feed_.stopped(); }
     // The same for a zip archive in memory.
     bool openZip(const QByteArray& zip, const Options& options, QString* error);
 
@@ -77,8 +82,13 @@ public:
     };
     static bool files(const GtfsRouteImport& route, const QString& folder, const QString& number, Files* out,
                       QString* error);
+    // Only the readings: folder's readings.csv with these added, appended to out->parts (not
+    // when a file there gains nothing), the merge in out->readings, its warnings added.
+    static bool readingsFile(const GtfsReadingsMerge::Pairs& offered, const QString& folder, Files* out,
+                             QString* error);
 
 private:
+    void watch(const Options& options);
     bool load(const Options& options, QString* error);
 
     GtfsFeed feed_;

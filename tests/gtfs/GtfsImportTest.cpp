@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +260,48 @@ TEST_F(GtfsImportTest, ZipWithOrWithoutAFolderReadsLikeTheFolder)
         EXPECT_EQ(route.records[2].Chimei, u"市役所\"前\""_s);
         EXPECT_EQ(route.records[3].Data[1], 300);
         EXPECT_EQ(zipped.agencyName("A"), u"市営バス"_s);
+    }
+}
+
+TEST_F(GtfsImportTest, ReadingShowsItsProgressAndStopsWhenAsked)
+{
+    const GtfsFeedFixture f = GtfsFeedFixture::sample();
+    qint64 stated = 0;
+    for (const auto& [name, bytes] : f.files)
+        stated += bytes.size();
+    const QString folder = dir.filePath(u"progress"_s);
+    const QString zip = dir.filePath(u"progress.zip"_s);
+    ASSERT_TRUE(f.writeFolder(folder) && f.writeZip(zip, u"inner"_s));
+    for (const QString& path : {folder, zip}) {
+        GtfsImport feed;
+        GtfsImport::Options options;
+        std::vector<qint64> seen;
+        qint64 size = -1;
+        options.progress = [&](qint64 read, qint64 s) {
+            seen.push_back(read);
+            size = s;
+            return true;
+        };
+        ASSERT_TRUE(feed.open(path, options, &error)) << error.toStdString();
+        EXPECT_EQ(size, stated) << path.toStdString();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_FALSE(feed.stopped());
+
+        // Told to stop at its first block of text, it reads no further and the open fails.
+        int calls = 0;
+        options.progress = [&](qint64, qint64) {
+            ++calls;
+            return false;
+        };
+        EXPECT_FALSE(feed.open(path, options, &error));
+        EXPECT_TRUE(feed.stopped());
+        EXPECT_EQ(calls, 1) << path.toStdString();
+
+        // The next reading starts afresh.
+        options.progress = {};
+        EXPECT_TRUE(feed.open(path, options, &error)) << error.toStdString();
+        EXPECT_FALSE(feed.stopped());
     }
 }
 
