@@ -14,10 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "../gtfs/GtfsFeedFixture.h"
+#include "FileBytes.h"
 #include "Hy3Bytes.h"
+#include "ManualScrollClock.h"
 #include "SpinUntil.h"
 #include "WhenModal.h"
-#include "controls/stopname/ScrollClock.h"
 #include "core/Cp932.h"
 #include "editor/EditorWindow.h"
 #include "editor/RouteDocument.h"
@@ -25,11 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class StillClock final : public ScrollClock {
-public:
-    qint64 nowMs() const override { return 0; }
-};
 
 class GtfsImportDialogTest : public ::testing::Test {
 protected:
@@ -53,17 +49,10 @@ protected:
     QString write(const QByteArray& bytes, const QString& name)
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(writeBytes(path, bytes)) << path.toStdString();
         return path;
     }
-
-    QByteArray read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray read(const QString& path) { return readBytes(path); }
 
     // The menu entry, as a user picks it.
     void importFromMenu()
@@ -99,7 +88,7 @@ protected:
         return le16(2) + hy3Record("\x89\x77\x91\x4F", 1, {}) + hy3Record("\x8E\x73\x96\xF0\x8F\x8A", 2, {170});
     }
 
-    StillClock clock;
+    ManualScrollClock clock;
     QTemporaryDir dir;
     std::unique_ptr<EditorWindow> window;
 };

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ManualScrollClock.h"
 #include "SpinUntil.h"
-#include "controls/stopname/ScrollClock.h"
 #include "editor/EditTableView.h"
 #include "editor/EditorWindow.h"
 #include "editor/PanelPreview.h"
@@ -18,11 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class StillClock final : public ScrollClock {
-public:
-    qint64 nowMs() const override { return 0; }
-};
 
 // The editor as the program starts it: its layout kept in the user's settings (here a folder
 // of the test's own).
@@ -66,7 +61,7 @@ protected:
         return nullptr;
     }
 
-    StillClock clock;
+    ManualScrollClock clock;
     QTemporaryDir config;
 };
 
