@@ -42,6 +42,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <cerrno>
+#include <cmath>
 
 #include "core/Cp932.h"
 #include "core/Hy3File.h"
@@ -992,7 +993,11 @@ void EditorWindow::openImported(const GtfsRouteImport& route)
     newRoute();
     claim_.reset();
     // One undo step each, so that the new document asks to be saved.
-    doc_->replaceStops(route.records, QStringLiteral("GTFS-JPから取り込み"));
+    std::vector<StopPlace> places(route.records.size());
+    for (std::size_t i = 0; i < places.size() && i < route.positions.size(); ++i)
+        if (const auto& [lat, lon] = route.positions[i]; !std::isnan(lat) && !std::isnan(lon))
+            places[i] = StopPlace{lat, lon, 0};
+    doc_->replaceStops(route.records, places, QStringLiteral("GTFS-JPから取り込み"));
     // The announcements as the import's file holds them (a half-width " there is a full-width one).
     const TapeCsvResult tape = TapeCsvReader::read(TapeCsvWriter::write(route.announcements));
     doc_->replaceAnnouncements(std::vector<TapeItem>(tape.items.begin(), tape.items.end()),

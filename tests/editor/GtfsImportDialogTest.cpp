@@ -144,6 +144,8 @@ TEST_F(GtfsImportDialogTest, TheChosenTripOpensAsANewDocumentOnceTheOpenOneIsSav
         EXPECT_EQ(doc.stop(s).SeiriNum, tickets[s]) << s;
     }
     EXPECT_EQ(doc.stop(2).Data[1], 210);
+    EXPECT_EQ(doc.place(1), (StopPlace{35.1, 139.25, 0}));
+    EXPECT_EQ(doc.place(3), (StopPlace{-35.3, 139.0, 0}));
     EXPECT_EQ(doc.stop(3).Data[1], 300);
     ASSERT_EQ(doc.announcements().size(), 4u);
     EXPECT_EQ(doc.announcements()[0].Text, u"このバスは、車庫前行きです。"_s);
@@ -165,6 +167,7 @@ TEST_F(GtfsImportDialogTest, TheChosenTripOpensAsANewDocumentOnceTheOpenOneIsSav
     EXPECT_EQ(written.left(2), le16(4));
     EXPECT_TRUE(read(QDir(out).filePath(u"7tp.csv"_s)).startsWith(Cp932::encode(u"\"このバスは、車庫前行きです。\""_s)));
     EXPECT_EQ(read(QDir(out).filePath(u"readings.csv"_s)), readings + "駅前,えきまえ\n");
+    EXPECT_TRUE(read(QDir(out).filePath(u"7pos.csv"_s)).contains("35.1,139.25")) << read(QDir(out).filePath(u"7pos.csv"_s)).toStdString();
     EXPECT_TRUE(window->lastMessage().contains(u"ほんまちにちょうめ"_s)) << window->lastMessage().toStdString();
 }
 
