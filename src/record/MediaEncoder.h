@@ -32,9 +32,15 @@ public:
     // A GIF counts in hundredths of a second and players take a delay of 1/100 s as
     // 1/10 s: every frame must last at least 2/100 s.
     static constexpr int kMaxGifFps = 50;
-    // Encoder threads unless asked otherwise: a fixed number, so a file comes out
-    // the same on every machine.
-    static constexpr int kDefaultThreads = 4;
+    // Encoder threads unless asked otherwise: a number fixed by the picture's size,
+    // never by the machine, so a file comes out the same on every machine. A small
+    // picture is encoded fastest on one thread (the threads would mostly wait for
+    // each other), a large one on four.
+    static int defaultThreads(int width, int height)
+    {
+        const std::int64_t pixels = std::int64_t(width) * height;
+        return pixels <= 640 * 480 ? 1 : pixels <= 1280 * 720 ? 2 : 4;
+    }
 
     struct Settings {
         QString path;
@@ -43,7 +49,7 @@ public:
         int height = 0;
         int fps = 30;
         bool audio = true;        // only WebM and MP4 carry sound
-        int threads = 0;          // encoder threads; 0: kDefaultThreads
+        int threads = 0;          // encoder threads; 0: defaultThreads()
         Chroma chroma = Chroma::Subsampled;
         bool verbose = false;
         // A subtitle track (WebVTT in WebM, mov_text in MP4) for addSubtitle().

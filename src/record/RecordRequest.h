@@ -18,7 +18,7 @@ struct RecordRequest {
     std::optional<int> backlight;   // 0 OFF, 1 ON1, 2 ON2; none: as the settings have it
     bool lateNight = false;
     int fps = 30;
-    int threads = 0;                // encoder threads; 0: MediaEncoder::kDefaultThreads
+    int threads = 0;                // encoder threads; 0: MediaEncoder::defaultThreads()
     MediaEncoder::Chroma chroma = MediaEncoder::Chroma::Subsampled;
     bool verbose = false;           // the encoders' messages too
     QString subtitles;              // .srt or .vtt: a cue for each announcement played

@@ -309,7 +309,8 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
         // Most frames show what the one before showed: keep that picture, so
         // neither it nor its conversion is made again.
         if (panelPicture != lastPanel || consolePicture != lastConsole) {
-            picture = compose(panelPicture, consolePicture, req.console, req.scale);
+            // At the panel's own size: the encoder enlarges it on its thread.
+            picture = compose(panelPicture, consolePicture, req.console, 1);
             lastPanel = std::move(panelPicture);
             lastConsole = std::move(consolePicture);
         }

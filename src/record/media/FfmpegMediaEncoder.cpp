@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "record/GifPalette.h"
@@ -81,10 +82,56 @@ struct FfmpegMediaEncoder::Impl {
     CodecPtr video;
     AVStream* videoStream = nullptr;
     FramePtr videoFrame;
-    FramePtr sourceFrame;   // padded, as the converter may read past a line's end
-    SwsContext* sws = nullptr;
+    // The colour conversion of a video frame in bands converted side by side: a
+    // fixed number, so the bytes are the same on every machine.
+    struct Band {
+        int top = 0;
+        int rows = 0;
+        SwsContext* sws = nullptr;
+        std::uint8_t* rgb = nullptr;   // the band's pixels, enlarged and padded
+        int stride = 0;                // bytes a line, aligned, with room to read past its end
+    };
+    static constexpr int kBands = 4;
+    static constexpr std::int64_t kBandedPixels = 1'000'000;
+    std::vector<Band> bands;
     std::int64_t nextVideoPts = 0;
     qint64 lastFrameKey = 0;   // the picture the video frame holds now
+    QSize lastFrameSize;
+
+    // The picture (w x h, or a whole fx x fy times smaller) into the video frame.
+    // An odd picture in an even frame: its last column and row repeat.
+    void convertBands(const QImage& image, int fx, int fy)
+    {
+        AVFrame* f = videoFrame.get();
+        const int w = settings.width, h = settings.height;
+        const bool half = f->format == AV_PIX_FMT_YUV420P;
+        auto band = [&](const Band& b) {
+            for (int y = b.top; y < b.top + b.rows; ++y) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y, h - 1) / fy));
+                auto* out = reinterpret_cast<std::uint32_t*>(b.rgb + std::ptrdiff_t(y - b.top) * b.stride);
+                if (fx == 1) {
+                    std::memcpy(out, in, std::size_t(w) * 4);
+                } else {
+                    for (int x = 0, sx = 0; x < w; x += fx, ++sx)
+                        std::fill_n(out + x, fx, in[sx]);
+                }
+                for (int x = w; x < f->width; ++x)
+                    out[x] = out[w - 1];
+            }
+            const std::uint8_t* src[4] = {b.rgb, nullptr, nullptr, nullptr};
+            const int srcStride[4] = {b.stride, 0, 0, 0};
+            std::uint8_t* dst[4] = {};
+            for (int p = 0; p < 3; ++p)
+                dst[p] = f->data[p] + std::ptrdiff_t(p > 0 && half ? b.top / 2 : b.top) * f->linesize[p];
+            sws_scale(b.sws, src, srcStride, 0, b.rows, dst, f->linesize);
+        };
+        std::vector<std::thread> others;
+        for (std::size_t i = 1; i < bands.size(); ++i)
+            others.emplace_back(band, std::cref(bands[i]));
+        band(bands[0]);
+        for (std::thread& t : others)
+            t.join();
+    }
 
     CodecPtr audio;
     AVStream* audioStream = nullptr;
@@ -101,7 +148,10 @@ struct FfmpegMediaEncoder::Impl {
 
     ~Impl()
     {
-        sws_freeContext(sws);
+        for (Band& b : bands) {
+            sws_freeContext(b.sws);
+            av_free(b.rgb);
+        }
         if (fifo)
             av_audio_fifo_free(fifo);
         if (format) {
@@ -204,18 +254,26 @@ struct FfmpegMediaEncoder::Impl {
         if (r < 0)
             return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
         if (c == Container::WebM || c == Container::Mp4) {
-            // 4:2:0 keeps the mean colour of each 2 x 2 block.
-            sws = sws_getContext(v->width, v->height, AV_PIX_FMT_BGRA, v->width, v->height, v->pix_fmt,
-                                 full ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
-            if (!sws)
-                return QStringLiteral("no colour conversion to the video's format");
-            sourceFrame.reset(av_frame_alloc());
-            sourceFrame->format = AV_PIX_FMT_BGRA;
-            sourceFrame->width = v->width;
-            sourceFrame->height = v->height;
-            r = av_frame_get_buffer(sourceFrame.get(), 64);
-            if (r < 0)
-                return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
+            // Bands of even height (4:2:0 pairs the lines), the last one takes the rest; a
+            // small picture is converted at once (the bytes are the same either way).
+            const int count = std::int64_t(v->width) * v->height >= kBandedPixels ? kBands : 1;
+            const int even = std::max(2, (v->height / count) & ~1);
+            for (int top = 0; top < v->height; top += even) {
+                Band b;
+                b.top = top;
+                b.rows = v->height - top < 2 * even ? v->height - top : even;
+                b.stride = (v->width * 4 + 64 + 63) & ~63;
+                b.rgb = static_cast<std::uint8_t*>(av_malloc(std::size_t(b.stride) * std::size_t(b.rows)));
+                // 4:2:0 keeps the mean colour of each 2 x 2 block.
+                b.sws = sws_getContext(v->width, b.rows, AV_PIX_FMT_BGRA, v->width, b.rows, v->pix_fmt,
+                                       full ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
+                bands.push_back(b);
+                if (!b.rgb)
+                    return QStringLiteral("out of memory for a frame");
+                if (!b.sws)
+                    return QStringLiteral("no colour conversion to the video's format");
+                top += b.rows - even;
+            }
         }
         if (c == Container::Gif && !settings.palette.isEmpty())
             palette = GifPalette(settings.palette);
@@ -436,7 +494,12 @@ bool FfmpegMediaEncoder::addFrame(const QImage& frame)
         return false;
     const int w = d->settings.width, h = d->settings.height;
     QImage image = frame.convertToFormat(QImage::Format_RGB32);
-    if (image.size() != QSize(w, h))
+    // A picture a whole number of times smaller is enlarged here, pixel by pixel
+    // into sharp blocks, band by band with the conversion.
+    const bool video = d->settings.container == Container::WebM || d->settings.container == Container::Mp4;
+    const int fx = image.width() > 0 ? w / image.width() : 0, fy = image.height() > 0 ? h / image.height() : 0;
+    const bool blocks = video && fx >= 1 && fy >= 1 && image.width() * fx == w && image.height() * fy == h;
+    if (!blocks && image.size() != QSize(w, h))
         image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     AVFrame* f = d->videoFrame.get();
     const int r = av_frame_make_writable(f);
@@ -445,22 +508,14 @@ bool FfmpegMediaEncoder::addFrame(const QImage& frame)
         return false;
     }
     // The same picture again keeps the converted frame (a copy keeps its content).
-    const bool same = !frame.isNull() && frame.cacheKey() == d->lastFrameKey && frame.size() == QSize(w, h);
+    const bool same = !frame.isNull() && frame.cacheKey() == d->lastFrameKey && d->lastFrameSize == frame.size();
     d->lastFrameKey = frame.cacheKey();
+    d->lastFrameSize = frame.size();
     if (!same) switch (d->settings.container) {
     case Container::WebM:
-    case Container::Mp4: {
-        // An odd picture in an even frame: the last column and row repeat.
-        AVFrame* src = d->sourceFrame.get();
-        for (int y = 0; y < src->height; ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(src->data[0] + std::ptrdiff_t(y) * src->linesize[0]);
-            std::memcpy(line, image.constScanLine(std::min(y, h - 1)), std::size_t(w) * 4);
-            for (int x = w; x < src->width; ++x)
-                line[x] = line[w - 1];
-        }
-        sws_scale(d->sws, src->data, src->linesize, 0, src->height, f->data, f->linesize);
+    case Container::Mp4:
+        d->convertBands(image, blocks ? fx : 1, blocks ? fy : 1);
         break;
-    }
     case Container::Gif:
         d->fillPal8(image);
         break;
