@@ -8,14 +8,13 @@ sample=${2:?usage: editor.sh FD-EDIT SAMPLE.hy3}
 fail() { echo "FAIL: $*"; [ -f "$run/log" ] && cat "$run/log"; exit 1; }
 
 run=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
+. "$(dirname "$0")/xvfb.sh"
 cleanup() { [ -n "${epid:-}" ] && kill "$epid" 2>/dev/null; [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
             kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
-for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
-n=$(head -n 1 "$run/display")
-[ -n "$n" ] || fail "Xvfb did not start"
-export DISPLAY=:$n
+xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
+xpid=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 export HOME=$run XDG_CONFIG_HOME=$run/config QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 & wmpid=$!
 sleep 0.5

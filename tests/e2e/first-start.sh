@@ -48,18 +48,18 @@ frame_of() {
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b)) $t"
 }
 
+. "$(dirname "$0")/xvfb.sh"
 # Starts Xvfb of size $1 with openbox and a session bus.
 start_desktop() {
   local size=$1 n
-  rm -f "$run/display" "$run/bus"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & pids+=($!)
-  for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
-  n=$(head -n 1 "$run/display")
-  [ -n "$n" ] || fail "Xvfb did not start"
-  export DISPLAY=:$n
+  rm -f "$run/bus"
+  xvfb_start -screen 0 "${size}x24" || fail "Xvfb did not start"
+  pids+=($XVFB_PID)
+  export DISPLAY=$XVFB_DISPLAY
   openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
   # openbox is up once it has claimed the root window.
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
   dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & pids+=($!)
   for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
   DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
@@ -80,8 +80,17 @@ start_simulator() {
   pids+=($apid)
   find_window "トルマリオ - 型番:FD-630" >/dev/null || fail "no panel window: $*"
   C=$(find_window "集中操作盤") || fail "no console window: $*"
-  # Placed again once the window manager has framed it.
-  sleep 1.5
+  # Placed again once the window manager has framed it: the frame first (a loaded
+  # machine's openbox may take seconds), then the place once it has settled.
+  for _ in $(seq 200); do xprop -id "$C" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break; sleep 0.1; done
+  local last= now
+  sleep 0.5
+  for _ in $(seq 40); do
+    now=$(frame_of "$C")
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.5
+  done
 }
 
 # The console's frame wholly on the screen of size $1; with $2 = corner, its

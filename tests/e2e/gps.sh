@@ -13,7 +13,7 @@ for p in dbus-daemon gpsfake python3; do
 done
 
 run=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
+. "$(dirname "$0")/xvfb.sh"
 dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & bpid=$!
 apid= fpid= wpid=
 cleanup() {
@@ -21,11 +21,10 @@ cleanup() {
   kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"
 }
 trap cleanup EXIT
-for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
 for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
-n=$(head -n 1 "$run/display")
-[ -n "$n" ] || fail "Xvfb did not start"
-export DISPLAY=:$n
+xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
+xpid=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
 export DBUS_SESSION_BUS_ADDRESS

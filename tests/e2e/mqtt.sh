@@ -22,13 +22,13 @@ cleanup() { for p in "${pids[@]}" ${bpid:-}; do kill "$p" 2>/dev/null; done; wai
 trap cleanup EXIT
 
 # An X server of its own for each simulator: every panel is at the top left of its screen.
+. "$(dirname "$0")/xvfb.sh"
 xserver() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$run/$1.display" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$run/$1.display" 2>/dev/null && break; sleep 0.1; done
-    grep -q '^[0-9][0-9]*$' "$run/$1.display" || fail "Xvfb did not start"
+    xvfb_start -screen 0 1024x768x24 || fail "Xvfb did not start"
+    pids+=($XVFB_PID)
+    echo "$XVFB_DISPLAY" >"$run/$1.display"
 }
-display() { echo ":$(head -n 1 "$run/$1.display")"; }
+display() { cat "$run/$1.display"; }
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 broker_conf() {   # [password file]

@@ -11,13 +11,11 @@ fail() { echo "FAIL: $*"; [ -n "${run:-}" ] && cat "$run/log" 2>/dev/null; exit 
 run=$(mktemp -d)
 cleanup() { kill ${apid:-} ${wpid:-} 2>/dev/null; kill ${xpid:-} 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
+. "$(dirname "$0")/xvfb.sh"
 xserver() {   # xserver SCREEN-ARGS...: a private X server, DISPLAY set to it
-  rm -f "$run/display"
-  Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
-  for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
-  n=$(head -n 1 "$run/display")
-  [ -n "$n" ] || fail "Xvfb did not start"
-  export DISPLAY=:$n
+  xvfb_start "$@" || fail "Xvfb did not start"
+  xpid=$XVFB_PID
+  export DISPLAY=$XVFB_DISPLAY
 }
 mapped() {   # mapped SCREEN TITLE: the window of that title is viewable on that X screen
   local id

@@ -9,15 +9,14 @@ fail() { echo "FAIL: $*"; [ -n "${run:-}" ] && cat "$run/log" 2>/dev/null; exit 
 command -v dbus-daemon >/dev/null || { echo "dbus-daemon missing: skipped"; exit 0; }
 
 run=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
+. "$(dirname "$0")/xvfb.sh"
 dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & bpid=$!
 cleanup() { kill "${apid:-}" 2>/dev/null; kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
-for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
 for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
-n=$(head -n 1 "$run/display")
-[ -n "$n" ] || fail "Xvfb did not start"
-export DISPLAY=:$n
+xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
+xpid=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
 export DBUS_SESSION_BUS_ADDRESS
@@ -91,11 +90,15 @@ wait_for '[ "$(cat "$run/codes" 2>/dev/null | wc -l)" = 30 ]' || fail "30 next d
 json=$("$ctl" state --json)
 case $json in *'"pending":0'*'"stop_name":"停留所31","stop_number":31'*) ;; *) fail "after 30 next: $json" ;; esac
 
-# During a sound the state is the panel's: the stop shown, the next one pending.
-"$ctl" --no-wait next >/dev/null || fail "next --no-wait"
+# During a sound the state is the panel's: the stop shown, the next one pending. Five
+# steps sent at once keep the line busy for 1.5 s, long enough for a loaded machine to look.
+sent=()
+for _ in 1 2 3 4 5; do "$ctl" --no-wait next >/dev/null 2>>"$run/errors" & sent+=($!); done
+for p in "${sent[@]}"; do wait "$p" || fail "next --no-wait: $(cat "$run/errors")"; done
 json=$("$ctl" state --json)
-case $json in *'"busy":true'*'"pending_stop":32'*'"stop_number":31'*) ;; *) fail "state during the sound: $json" ;; esac
-"$ctl" wait-stop 32 --timeout 5 || fail "stop 32 did not come"
+shown=$(grep -o '"stop_number":[0-9]*' <<<"$json" | cut -d: -f2)
+case $json in *'"busy":true'*"\"pending_stop\":$((shown + 1))"*) ;; *) fail "state during the sound: $json" ;; esac
+"$ctl" wait-stop 36 --timeout 20 || fail "stop 36 did not come"
 
 # Sent without waiting, the line is bounded: the rest is refused as busy at once; cancel empties it.
 seq 200 | xargs -P 20 -I{} sh -c '"$1" --no-wait next >/dev/null 2>>"$2" || echo refused >>"$3"' sh "$ctl" "$run/busy" "$run/refused"

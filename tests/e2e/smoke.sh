@@ -8,9 +8,7 @@ xclose=${3:?usage: smoke.sh FD-630 XPIXEL XCLOSE}
 fail() { echo "FAIL: $*"; exit 1; }
 
 run=$(mktemp -d)
-# Xvfb picks a free display itself and writes its number once it is ready: no race
-# with another server starting at the same time.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 & xpid=$!
+. "$(dirname "$0")/xvfb.sh"
 # The program ends before its X server, within bounds: a second signal ends it at once.
 cleanup() {
   if [ -n "${apid:-}" ] && kill -0 "$apid" 2>/dev/null; then
@@ -21,10 +19,9 @@ cleanup() {
   kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$run/display" 2>/dev/null && break; sleep 0.1; done
-n=$(head -n 1 "$run/display")
-[ -n "$n" ] || fail "Xvfb did not start"
-export DISPLAY=:$n
+xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
+xpid=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 
 cp "$exe" "$run/FD-630"
 # Its settings beside it, as a build tree keeps them: never in the home folder.
@@ -34,7 +31,7 @@ cp "$(dirname "$0")/../../samples/data/1.hy3" "$run/"
 (cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
 
 find_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1

@@ -1,0 +1,34 @@
+# Sourced by the end-to-end tests: a private X server on a display number of its own.
+#
+# Xvfb's -displayfd picks a free number itself, but while it looks for one it binds,
+# and then drops, the sockets of the servers already running on the numbers it
+# passes: with several tests starting at once, the programs of the others then fail
+# to connect ("Connection reset by peer", or the socket file gone). A number given
+# explicitly is checked against that server's lock file first and passed over when
+# taken, without touching the server that holds it.
+#
+# xvfb_start SCREEN-ARGS...: sets XVFB_PID and XVFB_DISPLAY (":N") once the server
+# answers. Not to be called in $(...): the server must be the caller's own child.
+xvfb_start() {
+  local n pid
+  n=$((200 + RANDOM % 700))
+  for _ in $(seq 100); do
+    Xvfb ":$n" "$@" -nolisten tcp >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 600); do
+      kill -0 "$pid" 2>/dev/null || break
+      # The lock file names the server that holds the number: ours, not one met there.
+      if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] &&
+         xdpyinfo -display ":$n" >/dev/null 2>&1; then
+        XVFB_PID=$pid
+        XVFB_DISPLAY=:$n
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    n=$((200 + (n - 200 + 1 + RANDOM % 7) % 700))
+  done
+  return 1
+}
