@@ -135,10 +135,15 @@ kill -0 "$lead_pid" 2>/dev/null || fail "the leader ended without the broker"
 broker_start
 wait_state '"stop_number":5'
 [ "$(retained online)" = 1 ] || fail "online is not 1 after the broker came back"
-for _ in $(seq 50); do
+# A command sent before the leader has subscribed again is lost: sent again only when
+# the stop did not move within a few seconds, so that it never steps twice.
+for _ in $(seq 10); do
     mosquitto_pub -p "$port" -q 1 -t fd630/bus1/command -m next
-    case $(retained state) in *'"stop_number":6'*) break ;; esac
-    sleep 0.2
+    moved=
+    for _ in $(seq 30); do
+        case $(retained state) in *'"stop_number":5,'*|*'"stop_number":5}'*) sleep 0.1 ;; *) moved=1; break ;; esac
+    done
+    [ -n "$moved" ] && break
 done
 wait_state '"stop_number":6'
 same_panels "$(display f1)" "stop 6 after the broker came back"
