@@ -1,5 +1,7 @@
 #include "console/ReversedScrollBar.h"
 
+#include "console/FocusMark.h"
+
 ReversedScrollBar::ReversedScrollBar(QWidget* parent)
     : QScrollBar(Qt::Horizontal, parent)
 {
@@ -12,6 +14,16 @@ void ReversedScrollBar::keyPressEvent(QKeyEvent* event)
     keying_ = true;
     QScrollBar::keyPressEvent(event);
     keying_ = false;
+}
+
+void ReversedScrollBar::paintEvent(QPaintEvent* event)
+{
+    QScrollBar::paintEvent(event);
+    // Shown however the focus came: the arrow keys go here instead of stepping.
+    if (hasFocus()) {
+        QPainter p(this);
+        FocusMark::draw(p, rect(), FocusMark::outline(*this));
+    }
 }
 
 void ReversedScrollBar::reverse(int action)

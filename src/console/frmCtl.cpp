@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "console/DispDataPlan.h"
+#include "console/FocusMark.h"
 #include "console/InputGate.h"
 #include "console/SequenceTimer.h"
 #include "controls/digit/M_Degit.h"
@@ -124,7 +125,23 @@ void NavyCheckBox::paintEvent(QPaintEvent*)
         p.drawLine(box.left() + 5, box.top() + 9, box.left() + 10, box.top() + 3);
     }
     p.setPen(isEnabled() ? Qt::white : QColor(160, 160, 160));
-    p.drawText(rect().adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    const QRect caption = rect().adjusted(18, 0, 0, 0);
+    p.drawText(caption, Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (FocusMark::shownByStyle(*this)) {
+        // Light, to stand out on the navy.
+        const QRect around = fontMetrics().boundingRect(caption, Qt::AlignVCenter | Qt::AlignLeft, text())
+                                 .adjusted(-2, -1, 2, 1) & rect();
+        FocusMark::draw(p, around, FocusMark::outline(*this).lighter(220));
+    }
+}
+
+void YellowButton::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    if (FocusMark::shownByStyle(*this)) {
+        QPainter p(this);
+        FocusMark::draw(p, rect(), FocusMark::outline(*this));
+    }
 }
 
 void frmCtl::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 // The console "集中操作盤": route entry, stepping, display clear, backlight,
 // scroll bars, late-night fares, options, version box and the ticket preview area.
 #include <QCheckBox>
+#include <QPushButton>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -23,7 +24,6 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
-class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class SeirikenPreview;
@@ -212,6 +212,16 @@ class NavyCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// "データ戻し", "データ送り": yellow, with the focus frame the style would draw on grey.
+class YellowButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

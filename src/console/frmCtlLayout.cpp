@@ -157,9 +157,9 @@ void frmCtl::buildRightSide()
     Check1->setEnabled(false);
     connect(Check1, &QPushButton::clicked, this, [this] { Check1_Click(); });
 
-    Command2[0] = new QPushButton(QStringLiteral("データ\n戻し"), this);
+    Command2[0] = new YellowButton(QStringLiteral("データ\n戻し"), this);
     Command2[0]->setGeometry(twips(2070, 495, 645, 750));
-    Command2[1] = new QPushButton(QStringLiteral("データ\n送り"), this);
+    Command2[1] = new YellowButton(QStringLiteral("データ\n送り"), this);
     Command2[1]->setGeometry(twips(2730, 495, 690, 750));
     for (int i = 0; i < 2; ++i) {
         Command2[std::size_t(i)]->setObjectName(QStringLiteral("Command2_%1").arg(i));
@@ -224,6 +224,8 @@ void frmCtl::buildRightSide()
         bar->setSingleStep(1);
         bar->setValue(kBarMin[i]);
         bar->setGeometry(kBarPlace[i]);
+        // A click gives the bar the focus: ← and → then move it (and no longer step).
+        bar->setFocusPolicy(Qt::StrongFocus);
         HScroll1[std::size_t(i)] = bar;
         Label1[std::size_t(i)] = makeLabel(Frame6, QString::number(kBarMin[i]), QRect(70, 12 + 33 * i, 40, 14),
                                            QStringLiteral("color: #FFFF80; background: transparent;"), look_);

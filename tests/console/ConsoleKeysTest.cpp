@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "../sound/SoundTestSupport.h"
@@ -119,14 +120,26 @@ TEST_F(ConsoleKeysTest, KeypadKeysSetTheRouteAndArrowsAndPagesStep)
     key(Qt::Key_PageDown, console().List2[0]);
     EXPECT_EQ(index(), 1);
     EXPECT_EQ(fare(), 110);
-    // A focused scroll bar keeps the arrows; the page keys still step.
+    // A click gives a scroll bar the focus; then it keeps the arrows, one step a press,
+    // and the page keys still step. A click on a button takes the focus away again.
+    console().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&console()));
     QScrollBar* speed = console().HScroll1[0];
+    QTest::mouseClick(speed, Qt::LeftButton, {}, QPoint(speed->width() / 4, speed->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), speed);
     const int before = speed->value();
-    key(Qt::Key_Left, speed);
-    EXPECT_NE(speed->value(), before);
+    key(Qt::Key_Left, QApplication::focusWidget());
+    EXPECT_EQ(speed->value(), before + 1);
+    key(Qt::Key_Right, QApplication::focusWidget());
+    EXPECT_EQ(speed->value(), before);
     EXPECT_EQ(index(), 1);
-    key(Qt::Key_PageUp, speed);
+    key(Qt::Key_PageUp, QApplication::focusWidget());
     EXPECT_EQ(index(), 0);
+    QTest::mouseClick(console().Command2[1], Qt::LeftButton);
+    EXPECT_EQ(index(), 1);
+    key(Qt::Key_Right, QApplication::focusWidget());
+    EXPECT_EQ(index(), 2);
+    EXPECT_EQ(speed->value(), before);
 }
 
 TEST_F(ConsoleKeysTest, DigitsNeedTheKeypadInFrontAndEnterResetsTheFrameInFront)
