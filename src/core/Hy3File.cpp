@@ -97,12 +97,19 @@ bool Hy3File::read(QIODevice& in, Hy3Contents& out, int maxRecords, QString* err
     out.count = int16At(head);
 
     const int wanted = std::clamp<int>(out.count, 0, std::max(0, maxRecords));
-    out.records.resize(std::size_t(wanted));
-    if (out.keepRawNames)
-        out.rawNames.resize(std::size_t(wanted));
+    if (!out.onlyAsRead) {
+        out.records.resize(std::size_t(wanted));
+        if (out.keepRawNames)
+            out.rawNames.resize(std::size_t(wanted));
+    }
 
     char numbers[kNumbersBytes];
     for (int r = 0; r < wanted; ++r) {
+        if (out.onlyAsRead) {
+            out.records.emplace_back();
+            if (out.keepRawNames)
+                out.rawNames.emplace_back();
+        }
         StopRecord& rec = out.records[std::size_t(r)];
 
         char lenBytes[2];

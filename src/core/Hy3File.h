@@ -23,6 +23,9 @@ struct Hy3Contents {
 
     // In: also keep each record's name bytes as stored (for checking tools).
     bool keepRawNames = false;
+    // In: records only as far as the file goes: one cut short is the last, and none
+    // are made up for what a short file lacks (for readers that drop them anyway).
+    bool onlyAsRead = false;
     std::vector<QByteArray> rawNames;  // parallel to records when keepRawNames is set
 };
 

@@ -151,6 +151,7 @@ bool RouteDocument::loadFare(const QByteArray& bytes, QStringList* problems)
     buffer.open(QIODevice::ReadOnly);
     Hy3Contents contents;
     contents.keepRawNames = true;
+    contents.onlyAsRead = true;
     QString error;
     const bool ok = Hy3File::read(buffer, contents, kMaxStops, &error);
     QStringList found = FileProblems::describe(contents);

@@ -166,25 +166,29 @@ TEST(Hy3FileRead, ReadsCountAndRecordsOrFillsWhatIsMissing)
         {"trailing bytes ignored", fileOf(1, {stopA()}) + QByteArray("garbage\x01\x02"), 301, 1, false, 1, {kA}},
         {"negative limit reads no records", fileOf(1, {stopA()}), -5, 1, false, 0, {}},
     };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Hy3Contents out;
-        ASSERT_TRUE(readBytes(c.bytes, out, c.maxRecords));
-        EXPECT_EQ(out.count, c.count);
-        EXPECT_EQ(out.truncated, c.truncated);
-        EXPECT_EQ(out.completeRecords, c.complete);
-        const int expectedSize = std::clamp(c.count, 0, std::max(0, c.maxRecords));
-        ASSERT_EQ(int(out.records.size()), expectedSize);
-        for (int i = 0; i < c.records.size(); ++i) {
-            SCOPED_TRACE(i + 1);
-            const StopRecord& r = out.records[std::size_t(i)];
-            EXPECT_EQ(r.Chimei, c.records[i].name);
-            EXPECT_EQ(r.SeiriNum, c.records[i].seiri);
-            EXPECT_EQ(r.Data[1], c.records[i].d1);
-            EXPECT_EQ(r.Data[2], c.records[i].d2);
-            EXPECT_EQ(r.Data[150], c.records[i].d150);
+    // Each file read both ways: every counted record, or only those the file has begun.
+    for (const ReadCase& c : cases)
+        for (const bool asRead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (asRead ? " (only as read)" : ""));
+            Hy3Contents out;
+            out.onlyAsRead = asRead;
+            ASSERT_TRUE(readBytes(c.bytes, out, c.maxRecords));
+            EXPECT_EQ(out.count, c.count);
+            EXPECT_EQ(out.truncated, c.truncated);
+            EXPECT_EQ(out.completeRecords, c.complete);
+            const int counted = std::clamp(c.count, 0, std::max(0, c.maxRecords));
+            const int begun = c.truncated && c.complete < counted ? c.complete + 1 : c.complete;
+            ASSERT_EQ(int(out.records.size()), asRead ? begun : counted);
+            for (int i = 0; i < c.records.size() && i < int(out.records.size()); ++i) {
+                SCOPED_TRACE(i + 1);
+                const StopRecord& r = out.records[std::size_t(i)];
+                EXPECT_EQ(r.Chimei, c.records[i].name);
+                EXPECT_EQ(r.SeiriNum, c.records[i].seiri);
+                EXPECT_EQ(r.Data[1], c.records[i].d1);
+                EXPECT_EQ(r.Data[2], c.records[i].d2);
+                EXPECT_EQ(r.Data[150], c.records[i].d150);
+            }
         }
-    }
 }
 
 TEST(Hy3FileRead, StopsRightAfterTheLastCountedRecord)
