@@ -1,7 +1,7 @@
 // Recording speed: seconds of video written per second of work, with the default
-// options (4 encoder threads on every machine, the bytes the same everywhere; the
-// goal: scale 1 at least 25x real time, scale 4 at least 8x), and the memory of a
-// long recording, which must not grow with its length.
+// options (encoder threads fixed by the picture's size, never by the machine, the
+// bytes the same everywhere; the goal: scale 1 at least 25x real time, scale 4 at
+// least 8x), and the memory of a long recording, which must not grow with its length.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -96,7 +96,7 @@ void BM_RecordMemoryOverTenMinutes(benchmark::State& state)
     r.output = dir.filePath(QStringLiteral("long.webm"));
     r.dataFolder = QStringLiteral(FD_SOURCE_DIR "/samples/data");
     r.dataFolderGiven = true;
-    r.scale = 1;
+    r.scale = int(state.range(0));
     for (auto _ : state) {
         long afterOne = 0, atEnd = 0;
         ScriptRecorder::record(r, busyScript(600), [&](const ScriptRecorder::Progress& p) {
@@ -110,7 +110,7 @@ void BM_RecordMemoryOverTenMinutes(benchmark::State& state)
         state.counters["growth_MB"] = double(atEnd - afterOne) / 1024.0;
     }
 }
-BENCHMARK(BM_RecordMemoryOverTenMinutes)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RecordMemoryOverTenMinutes)->Arg(1)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

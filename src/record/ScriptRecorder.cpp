@@ -52,6 +52,22 @@ ScriptRecorder::Result failure(int exit, const QString& error)
     return r;
 }
 
+// The panel (and the console) drawn straight into a frame of their size on black,
+// as a screen shows them: what lies outside a window's mask stays black.
+void paintFrame(QImage& frame, QWidget& panel, QWidget* console, RecordRequest::ConsoleView view)
+{
+    frame.fill(Qt::black);
+    QPainter p(&frame);
+    auto draw = [&p](QWidget& w, QPoint at) {
+        const QRegion mask = w.mask();
+        w.render(&p, at, mask.isEmpty() ? QRegion(w.rect()) : mask,
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    };
+    draw(panel, {});
+    if (console)
+        draw(*console, view == RecordRequest::ConsoleView::Beside ? QPoint(panel.width(), 0) : QPoint(0, panel.height()));
+}
+
 } // namespace
 
 qint64 ScriptRecorder::frameCount(qint64 endMs, int fps)
@@ -67,25 +83,6 @@ QSize ScriptRecorder::frameSize(QSize panel, QSize console, RecordRequest::Conso
     else if (view == RecordRequest::ConsoleView::Under)
         s = QSize(std::max(panel.width(), console.width()), panel.height() + console.height());
     return s * scale;
-}
-
-QImage ScriptRecorder::compose(const QImage& panel, const QImage& console, RecordRequest::ConsoleView view,
-                               int scale)
-{
-    const QSize size = frameSize(panel.size(), console.size(), view, 1);
-    QImage frame(size, QImage::Format_RGB32);
-    frame.fill(Qt::black);
-    {
-        QPainter p(&frame);
-        p.drawImage(0, 0, panel);
-        if (view == RecordRequest::ConsoleView::Beside)
-            p.drawImage(panel.width(), 0, console);
-        else if (view == RecordRequest::ConsoleView::Under)
-            p.drawImage(0, panel.height(), console);
-    }
-    if (scale <= 1)
-        return frame;
-    return frame.scaled(size * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 ScriptRecorder::Result ScriptRecorder::record(const RecordRequest& request, const RecordScript& script,
@@ -295,7 +292,7 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     if (!collect && !encoder.open(es))
         return failure(2, encoder.errorString());
     ChimeiCtl_B& name = *panel.ChimeiCtl;
-    QImage picture, lastPanel, lastConsole;
+    QImage picture;
     for (qint64 k = 0; k < frames; ++k) {
         if (stop && stop()) {
             Result r;
@@ -304,16 +301,13 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
         }
         mixUntil(k * AudioEngine::kSampleRate / req.fps);
         name.advanceScroll();
-        QImage panelPicture = HeadlessSimulator::grabWindow(panel);
-        QImage consolePicture = withConsole ? HeadlessSimulator::grabWindow(c) : QImage();
+        // At the windows' own size: the encoder enlarges it on its thread.
+        QImage next(size / req.scale, QImage::Format_RGB32);
+        paintFrame(next, panel, withConsole ? &c : nullptr, req.console);
         // Most frames show what the one before showed: keep that picture, so
-        // neither it nor its conversion is made again.
-        if (panelPicture != lastPanel || consolePicture != lastConsole) {
-            // At the panel's own size: the encoder enlarges it on its thread.
-            picture = compose(panelPicture, consolePicture, req.console, 1);
-            lastPanel = std::move(panelPicture);
-            lastConsole = std::move(consolePicture);
-        }
+        // its conversion is not made again.
+        if (next != picture)
+            picture = std::move(next);
         if (collect)
             collect->add(picture);
         else if (!encodeError.isEmpty() || !encoder.addFrame(picture))

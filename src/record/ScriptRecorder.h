@@ -39,8 +39,6 @@ public:
     static qint64 frameCount(qint64 endMs, int fps);
     // The picture size: the panel (and the console) at the scale.
     static QSize frameSize(QSize panel, QSize console, RecordRequest::ConsoleView view, int scale);
-    // Panel and console side by side or one under the other on black, scaled.
-    static QImage compose(const QImage& panel, const QImage& console, RecordRequest::ConsoleView view, int scale);
 
 private:
     // One run of the script: into the file, or, with `collect`, only the colours of its frames.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -14,8 +15,9 @@
 
 namespace {
 
-// Two seconds: a moving bar, and a tone in the second half.
-bool encodeSample(MediaEncoder::Container container, const QString& path, QSize size, int fps, QString* error)
+// Two seconds (or more): a moving bar, and a tone from the second second on.
+bool encodeSample(MediaEncoder::Container container, const QString& path, QSize size, int fps, QString* error,
+                  int threads = 1, int seconds = 2)
 {
     MediaEncoder e;
     MediaEncoder::Settings s;
@@ -24,14 +26,14 @@ bool encodeSample(MediaEncoder::Container container, const QString& path, QSize 
     s.width = size.width();
     s.height = size.height();
     s.fps = fps;
-    s.threads = 1;
+    s.threads = threads;
     if (!e.open(s)) {
         *error = e.errorString();
         return false;
     }
     const int samplesPerFrame = MediaEncoder::kSampleRate / fps;
     std::vector<float> sound(std::size_t(samplesPerFrame) * 2);
-    for (int n = 0; n < 2 * fps; ++n) {
+    for (int n = 0; n < seconds * fps; ++n) {
         QImage frame(size, QImage::Format_RGB32);
         frame.fill(Qt::black);
         QPainter(&frame).fillRect(n % size.width(), 0, 4, size.height(), QColor(255, 160, 0));
@@ -190,4 +192,37 @@ TEST(MediaEncoder, AGifWithoutAPaletteKeepsTheColoursOfLaterFrames)
             for (int x = 0; x < 40; ++x)
                 ASSERT_EQ(d.frames[n].pixel(x, y) & 0xFFFFFF, frames[n].pixel(x, y) & 0xFFFFFF)
                     << "frame " << n << " at " << x << "," << y;
+}
+
+// A WebM on several threads is encoded segment by segment by encoders side by side:
+// every frame is there, in its place, and the file is the same on every run.
+TEST(MediaEncoder, AWebmOnSeveralThreadsHasEveryFrameInOrderAndTheSameBytes)
+{
+    QTemporaryDir dir;
+    const QSize size(96, 48);
+    QByteArray bytes[2];
+    for (int run = 0; run < 2; ++run) {
+        const QString path = dir.filePath(QStringLiteral("lanes%1.webm").arg(run));
+        QString error;
+        // 5 segments of 2 s over 3 encoders: the first comes round again.
+        ASSERT_TRUE(encodeSample(MediaEncoder::Container::WebM, path, size, 10, &error, 3, 10)) << error.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes[run] = f.readAll();
+    }
+    EXPECT_TRUE(bytes[0] == bytes[1]);
+    const QString path = dir.filePath(QStringLiteral("lanes0.webm"));
+    const Probe p = probe(path);
+    EXPECT_NEAR(p.seconds, 10.0, 0.11);
+    EXPECT_EQ(p.videoFrames, 100);
+    const Decoded d = decodeAll(path);
+    ASSERT_EQ(d.frames.size(), 100u);
+    for (std::size_t n = 0; n < d.frames.size(); ++n) {
+        // The bar stands at x = n.
+        const QRgb bar = d.frames[n].pixel(std::min(int(n % std::size_t(size.width())) + 1, size.width() - 1), 24);
+        EXPECT_GT(qRed(bar), 180) << n;
+        EXPECT_LT(qRed(d.frames[n].pixel(int((n + 40) % std::size_t(size.width())), 24)), 60) << n;
+    }
+    ASSERT_FALSE(d.peakPerTenth.empty());
+    EXPECT_GT(d.peakPerTenth[50], 0.2f);   // the tone, with its frames
 }

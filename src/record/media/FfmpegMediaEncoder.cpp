@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -98,39 +101,252 @@ struct FfmpegMediaEncoder::Impl {
     qint64 lastFrameKey = 0;   // the picture the video frame holds now
     QSize lastFrameSize;
 
-    // The picture (w x h, or a whole fx x fy times smaller) into the video frame.
-    // An odd picture in an even frame: its last column and row repeat.
-    void convertBands(const QImage& image, int fx, int fy)
+    // The picture (w x h, or a whole fx x fy times smaller) into a video frame, the
+    // bands side by side. An odd picture in an even frame: its last column and row repeat.
+    void convertBands(const QImage& image, int fx, int fy, AVFrame* f, const std::vector<Band>& in) const
     {
-        AVFrame* f = videoFrame.get();
         const int w = settings.width, h = settings.height;
         const bool half = f->format == AV_PIX_FMT_YUV420P;
         auto band = [&](const Band& b) {
             for (int y = b.top; y < b.top + b.rows; ++y) {
-                const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y, h - 1) / fy));
+                const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y, h - 1) / fy));
                 auto* out = reinterpret_cast<std::uint32_t*>(b.rgb + std::ptrdiff_t(y - b.top) * b.stride);
                 if (fx == 1) {
-                    std::memcpy(out, in, std::size_t(w) * 4);
+                    std::memcpy(out, src, std::size_t(w) * 4);
                 } else {
                     for (int x = 0, sx = 0; x < w; x += fx, ++sx)
-                        std::fill_n(out + x, fx, in[sx]);
+                        std::fill_n(out + x, fx, src[sx]);
                 }
                 for (int x = w; x < f->width; ++x)
                     out[x] = out[w - 1];
             }
-            const std::uint8_t* src[4] = {b.rgb, nullptr, nullptr, nullptr};
-            const int srcStride[4] = {b.stride, 0, 0, 0};
+            const std::uint8_t* planes[4] = {b.rgb, nullptr, nullptr, nullptr};
+            const int strides[4] = {b.stride, 0, 0, 0};
             std::uint8_t* dst[4] = {};
             for (int p = 0; p < 3; ++p)
                 dst[p] = f->data[p] + std::ptrdiff_t(p > 0 && half ? b.top / 2 : b.top) * f->linesize[p];
-            sws_scale(b.sws, src, srcStride, 0, b.rows, dst, f->linesize);
+            sws_scale(b.sws, planes, strides, 0, b.rows, dst, f->linesize);
         };
         std::vector<std::thread> others;
-        for (std::size_t i = 1; i < bands.size(); ++i)
-            others.emplace_back(band, std::cref(bands[i]));
-        band(bands[0]);
+        for (std::size_t i = 1; i < in.size(); ++i)
+            others.emplace_back(band, std::cref(in[i]));
+        band(in[0]);
         for (std::thread& t : others)
             t.join();
+    }
+
+    // Bands of even height (4:2:0 pairs the lines), the last one takes the rest.
+    QString makeBands(int count, const AVCodecContext* v, std::vector<Band>& out) const
+    {
+        const bool full = settings.chroma == MediaEncoder::Chroma::Full;
+        const int even = std::max(2, (v->height / count) & ~1);
+        for (int top = 0; top < v->height; top += even) {
+            Band b;
+            b.top = top;
+            b.rows = v->height - top < 2 * even ? v->height - top : even;
+            b.stride = (v->width * 4 + 64 + 63) & ~63;
+            b.rgb = static_cast<std::uint8_t*>(av_malloc(std::size_t(b.stride) * std::size_t(b.rows)));
+            // 4:2:0 keeps the mean colour of each 2 x 2 block.
+            b.sws = sws_getContext(v->width, b.rows, AV_PIX_FMT_BGRA, v->width, b.rows, v->pix_fmt,
+                                   full ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
+            out.push_back(b);
+            if (!b.rgb)
+                return QStringLiteral("out of memory for a frame");
+            if (!b.sws)
+                return QStringLiteral("no colour conversion to the video's format");
+            top += b.rows - even;
+        }
+        return {};
+    }
+
+    static void freeBands(std::vector<Band>& bands)
+    {
+        for (Band& b : bands) {
+            sws_freeContext(b.sws);
+            av_free(b.rgb);
+        }
+        bands.clear();
+    }
+
+    // A WebM on several threads is made of segments of one keyframe interval, each
+    // encoded whole by one of a fixed number of single-threaded encoders (lanes) in
+    // turn: the lanes work side by side, never waiting for each other within a
+    // frame, and the packets are written in order at fixed points of the calls, so
+    // the bytes stay the same on every machine. A lane converts its own frames.
+    struct Lane {
+        struct Item {
+            QImage image;
+            std::int64_t pts = 0;
+            bool key = false;
+            int fx = 1, fy = 1;
+        };
+        const Impl& owner;
+        CodecPtr codec;
+        FramePtr frame;
+        std::vector<Band> bands;
+        qint64 lastKey = 0;
+        QSize lastSize;
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Item> items;
+        bool busy = false;
+        bool closing = false;
+        QString error;
+        std::vector<PacketPtr> packets;   // encoded, not written yet
+
+        explicit Lane(const Impl& impl) : owner(impl) {}
+        ~Lane()
+        {
+            close();
+            freeBands(bands);
+        }
+        void start() { thread = std::thread([this] { run(); }); }
+        void push(Item item)
+        {
+            {
+                std::lock_guard lock(mutex);
+                items.push_back(std::move(item));
+            }
+            changed.notify_all();
+        }
+        // Waits until every frame handed in is encoded; its packets then, or the error.
+        QString take(std::vector<PacketPtr>& out)
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return (items.empty() && !busy) || !error.isEmpty(); });
+            out = std::move(packets);
+            packets.clear();
+            return error;
+        }
+        // Encodes what is left and flushes the encoder; ends the thread.
+        void close()
+        {
+            {
+                std::lock_guard lock(mutex);
+                closing = true;
+            }
+            changed.notify_all();
+            if (thread.joinable())
+                thread.join();
+        }
+
+    private:
+        void run()
+        {
+            for (;;) {
+                Item item;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [this] { return !items.empty() || closing; });
+                    if (items.empty())
+                        break;
+                    item = std::move(items.front());
+                    items.pop_front();
+                    busy = true;
+                }
+                const QString e = encode(&item);
+                std::lock_guard lock(mutex);
+                busy = false;
+                if (!e.isEmpty()) {
+                    error = e;
+                    items.clear();
+                }
+                changed.notify_all();
+            }
+            const QString e = error.isEmpty() ? encode(nullptr) : QString();
+            std::lock_guard lock(mutex);
+            if (!e.isEmpty())
+                error = e;
+            changed.notify_all();
+        }
+
+        QString encode(const Item* item)
+        {
+            AVFrame* f = nullptr;
+            if (item) {
+                f = frame.get();
+                const int r = av_frame_make_writable(f);
+                if (r < 0)
+                    return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
+                const bool same = item->image.cacheKey() == lastKey && item->image.size() == lastSize;
+                lastKey = item->image.cacheKey();
+                lastSize = item->image.size();
+                if (!same)
+                    owner.convertBands(item->image, item->fx, item->fy, f, bands);
+                f->pts = item->pts;
+                f->pict_type = item->key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+            }
+            const int r = avcodec_send_frame(codec.get(), f);
+            if (r < 0 && r != AVERROR_EOF)
+                return QStringLiteral("encoding failed: %1").arg(avError(r));
+            for (;;) {
+                PacketPtr p(av_packet_alloc());
+                if (!p)
+                    return QStringLiteral("out of memory for a packet");
+                const int got = avcodec_receive_packet(codec.get(), p.get());
+                if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                    return {};
+                if (got < 0)
+                    return QStringLiteral("encoding failed: %1").arg(avError(got));
+                std::lock_guard lock(mutex);
+                packets.push_back(std::move(p));
+            }
+        }
+    };
+    std::vector<std::unique_ptr<Lane>> lanes;
+
+    // Writes a lane's packets, as the video stream's.
+    QString writeVideo(std::vector<PacketPtr>& packets)
+    {
+        for (PacketPtr& p : packets) {
+            av_packet_rescale_ts(p.get(), video->time_base, videoStream->time_base);
+            p->stream_index = videoStream->index;
+            const int w = av_interleaved_write_frame(format, p.get());
+            if (w < 0)
+                return QStringLiteral("cannot write: %1").arg(avError(w));
+        }
+        packets.clear();
+        return {};
+    }
+
+    // The next frame of a WebM in lanes: the lane of its segment takes it; at a
+    // segment's start, that lane's last segment is written first.
+    QString addToLane(const QImage& image, int fx, int fy)
+    {
+        const std::int64_t n = nextVideoPts++;
+        const std::int64_t g = video->gop_size;
+        const std::int64_t segment = n / g;
+        Lane& lane = *lanes[std::size_t(segment % std::int64_t(lanes.size()))];
+        if (n % g == 0 && segment >= std::int64_t(lanes.size())) {
+            std::vector<PacketPtr> packets;
+            if (QString e = lane.take(packets); !e.isEmpty())
+                return e;
+            if (QString e = writeVideo(packets); !e.isEmpty())
+                return e;
+        }
+        lane.push({image, n, n % g == 0, fx, fy});
+        return {};
+    }
+
+    // The segments not written yet, in order, and the lanes closed.
+    QString finishLanes()
+    {
+        const std::int64_t g = video->gop_size;
+        const std::int64_t k = std::int64_t(lanes.size());
+        const std::int64_t last = nextVideoPts > 0 ? (nextVideoPts - 1) / g : -1;
+        for (std::int64_t segment = std::max<std::int64_t>(0, last - k + 1); segment <= last; ++segment) {
+            Lane& lane = *lanes[std::size_t(segment % k)];
+            lane.close();
+            std::vector<PacketPtr> packets;
+            if (QString e = lane.take(packets); !e.isEmpty())
+                return e;
+            if (QString e = writeVideo(packets); !e.isEmpty())
+                return e;
+        }
+        for (auto& lane : lanes)
+            lane->close();
+        return {};
     }
 
     CodecPtr audio;
@@ -148,10 +364,8 @@ struct FfmpegMediaEncoder::Impl {
 
     ~Impl()
     {
-        for (Band& b : bands) {
-            sws_freeContext(b.sws);
-            av_free(b.rgb);
-        }
+        lanes.clear();
+        freeBands(bands);
         if (fifo)
             av_audio_fifo_free(fifo);
         if (format) {
@@ -185,20 +399,9 @@ struct FfmpegMediaEncoder::Impl {
         return drain(codec, stream);
     }
 
-    QString openVideo()
+    void configureVideo(AVCodecContext* v, int threads) const
     {
         const Container c = settings.container;
-        const char* name = c == Container::WebM ? "libvpx-vp9"
-                         : c == Container::Mp4  ? "libx264"
-                         : c == Container::Gif  ? "gif"
-                                                : "apng";
-        const AVCodec* codec = avcodec_find_encoder_by_name(name);
-        if (!codec && c == Container::Mp4)
-            codec = avcodec_find_encoder(AV_CODEC_ID_H264);
-        if (!codec)
-            return QStringLiteral("this FFmpeg build has no %1 encoder").arg(QString::fromLatin1(name));
-        video.reset(avcodec_alloc_context3(codec));
-        AVCodecContext* v = video.get();
         const QSize coded = MediaEncoder::codedSize(c, settings.chroma, QSize(settings.width, settings.height));
         v->width = coded.width();
         v->height = coded.height();
@@ -206,7 +409,7 @@ struct FfmpegMediaEncoder::Impl {
         v->framerate = AVRational{settings.fps, 1};
         v->gop_size = settings.fps * 2;
         // Never "as the machine has": the bytes would differ from one machine to the next.
-        v->thread_count = std::max(1, settings.threads);
+        v->thread_count = std::max(1, threads);
         const bool full = settings.chroma == MediaEncoder::Chroma::Full;
         if (MediaEncoder::isVideo(c)) {
             // What the colour conversion below does, so players convert back the same way.
@@ -241,8 +444,29 @@ struct FfmpegMediaEncoder::Impl {
             v->pix_fmt = AV_PIX_FMT_RGB24;
             break;
         }
-        if (QString e = openStream(v, codec, videoStream); !e.isEmpty())
-            return e;
+    }
+
+    QString openVideo()
+    {
+        const Container c = settings.container;
+        const char* name = c == Container::WebM ? "libvpx-vp9"
+                         : c == Container::Mp4  ? "libx264"
+                         : c == Container::Gif  ? "gif"
+                                                : "apng";
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (!codec && c == Container::Mp4)
+            codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+        if (!codec)
+            return QStringLiteral("this FFmpeg build has no %1 encoder").arg(QString::fromLatin1(name));
+        video.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* v = video.get();
+        // Several threads for a WebM: lanes of one thread each (see Lane).
+        const int laneCount = c == Container::WebM ? std::max(1, settings.threads) : 0;
+        configureVideo(v, laneCount > 0 ? 1 : settings.threads);
+        // With lanes, this context only keeps the video's settings: the lanes encode.
+        QString opened = laneCount > 0 ? openLanes(laneCount, codec) : openStream(v, codec, videoStream);
+        if (!opened.isEmpty())
+            return opened;
         videoStream->avg_frame_rate = AVRational{settings.fps, 1};
         videoStream->r_frame_rate = AVRational{settings.fps, 1};
 
@@ -253,36 +477,45 @@ struct FfmpegMediaEncoder::Impl {
         int r = av_frame_get_buffer(videoFrame.get(), 0);
         if (r < 0)
             return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
-        if (c == Container::WebM || c == Container::Mp4) {
-            // Bands of even height (4:2:0 pairs the lines), the last one takes the rest; a
-            // small picture is converted at once (the bytes are the same either way).
+        if (MediaEncoder::isVideo(c) && laneCount == 0) {
+            // A small picture is converted at once (the bytes are the same either way).
             const int count = std::int64_t(v->width) * v->height >= kBandedPixels ? kBands : 1;
-            const int even = std::max(2, (v->height / count) & ~1);
-            for (int top = 0; top < v->height; top += even) {
-                Band b;
-                b.top = top;
-                b.rows = v->height - top < 2 * even ? v->height - top : even;
-                b.stride = (v->width * 4 + 64 + 63) & ~63;
-                b.rgb = static_cast<std::uint8_t*>(av_malloc(std::size_t(b.stride) * std::size_t(b.rows)));
-                // 4:2:0 keeps the mean colour of each 2 x 2 block.
-                b.sws = sws_getContext(v->width, b.rows, AV_PIX_FMT_BGRA, v->width, b.rows, v->pix_fmt,
-                                       full ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
-                bands.push_back(b);
-                if (!b.rgb)
-                    return QStringLiteral("out of memory for a frame");
-                if (!b.sws)
-                    return QStringLiteral("no colour conversion to the video's format");
-                top += b.rows - even;
-            }
+            if (QString e = makeBands(count, v, bands); !e.isEmpty())
+                return e;
         }
         if (c == Container::Gif && !settings.palette.isEmpty())
             palette = GifPalette(settings.palette);
         return {};
     }
 
-    // Starts the encoder of ctx and adds its stream, both made byte-exact and with
-    // the headers where the container wants them.
-    QString openStream(AVCodecContext* ctx, const AVCodec* codec, AVStream*& stream)
+    // The lanes' encoders, and the stream made from the first.
+    QString openLanes(int count, const AVCodec* codec)
+    {
+        const AVCodecContext* v = video.get();
+        for (int i = 0; i < count; ++i) {
+            auto lane = std::make_unique<Lane>(*this);
+            lane->codec.reset(avcodec_alloc_context3(codec));
+            AVCodecContext* l = lane->codec.get();
+            configureVideo(l, 1);
+            av_opt_set_int(l->priv_data, "row-mt", 0, 0);
+            QString e = i == 0 ? openStream(l, codec, videoStream) : openCodec(l, codec);
+            if (!e.isEmpty())
+                return e;
+            lane->frame.reset(av_frame_alloc());
+            lane->frame->format = v->pix_fmt;
+            lane->frame->width = v->width;
+            lane->frame->height = v->height;
+            if (const int r = av_frame_get_buffer(lane->frame.get(), 0); r < 0)
+                return QStringLiteral("out of memory for a frame: %1").arg(avError(r));
+            if (e = makeBands(1, v, lane->bands); !e.isEmpty())
+                return e;
+            lane->start();
+            lanes.push_back(std::move(lane));
+        }
+        return {};
+    }
+
+    QString openCodec(AVCodecContext* ctx, const AVCodec* codec)
     {
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -290,6 +523,15 @@ struct FfmpegMediaEncoder::Impl {
         const int r = avcodec_open2(ctx, codec, nullptr);
         if (r < 0)
             return QStringLiteral("cannot start the %1 encoder: %2").arg(QString::fromLatin1(codec->name), avError(r));
+        return {};
+    }
+
+    // Starts the encoder of ctx and adds its stream, both made byte-exact and with
+    // the headers where the container wants them.
+    QString openStream(AVCodecContext* ctx, const AVCodec* codec, AVStream*& stream)
+    {
+        if (QString e = openCodec(ctx, codec); !e.isEmpty())
+            return e;
         stream = avformat_new_stream(format, nullptr);
         if (!stream)
             return QStringLiteral("out of memory for a stream");
@@ -462,6 +704,10 @@ bool FfmpegMediaEncoder::open(const Settings& settings)
         d->settings.subtitles = false;
     if (error_.isEmpty() && d->settings.subtitles)
         error_ = d->openSubtitles();
+    // Lanes write the video some segments after its sound: the sound waits that long.
+    if (!d->lanes.empty())
+        d->format->max_interleave_delta = std::max<std::int64_t>(
+            d->format->max_interleave_delta, (std::int64_t(d->lanes.size()) + 2) * d->video->gop_size * AV_TIME_BASE / settings.fps);
     if (!error_.isEmpty())
         return false;
     r = avio_open(&d->format->pb, path.constData(), AVIO_FLAG_WRITE);
@@ -501,6 +747,10 @@ bool FfmpegMediaEncoder::addFrame(const QImage& frame)
     const bool blocks = video && fx >= 1 && fy >= 1 && image.width() * fx == w && image.height() * fy == h;
     if (!blocks && image.size() != QSize(w, h))
         image = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!d->lanes.empty()) {
+        error_ = d->addToLane(image, blocks ? fx : 1, blocks ? fy : 1);
+        return error_.isEmpty();
+    }
     AVFrame* f = d->videoFrame.get();
     const int r = av_frame_make_writable(f);
     if (r < 0) {
@@ -514,7 +764,7 @@ bool FfmpegMediaEncoder::addFrame(const QImage& frame)
     if (!same) switch (d->settings.container) {
     case Container::WebM:
     case Container::Mp4:
-        d->convertBands(image, blocks ? fx : 1, blocks ? fy : 1);
+        d->convertBands(image, blocks ? fx : 1, blocks ? fy : 1, f, d->bands);
         break;
     case Container::Gif:
         d->fillPal8(image);
@@ -597,7 +847,7 @@ bool FfmpegMediaEncoder::finish()
             error_ = d->send(d->audio.get(), d->audioStream, nullptr);
     }
     if (error_.isEmpty())
-        error_ = d->send(d->video.get(), d->videoStream, nullptr);
+        error_ = d->lanes.empty() ? d->send(d->video.get(), d->videoStream, nullptr) : d->finishLanes();
     if (!error_.isEmpty())
         return false;
     int r = av_write_trailer(d->format);
