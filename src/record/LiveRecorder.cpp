@@ -70,7 +70,6 @@ bool LiveRecorder::start(const QString& path, int fps)
     s.height = first.height();
     s.fps = fps;
     s.audio = MediaEncoder::hasAudio(*container);
-    s.threads = 2;
     encoder_ = std::make_unique<MediaEncoder>();
     if (!encoder_->open(s)) {
         error_ = encoder_->errorString();

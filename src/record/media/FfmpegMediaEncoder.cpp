@@ -198,6 +198,11 @@ struct FfmpegMediaEncoder::Impl {
         explicit Lane(const Impl& impl) : owner(impl) {}
         ~Lane()
         {
+            // A file given up (a run stopped) does not wait for the frames still queued.
+            {
+                std::lock_guard lock(mutex);
+                items.clear();
+            }
             close();
             freeBands(bands);
         }
