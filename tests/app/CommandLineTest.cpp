@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Instance", {QStringLiteral("--instance"), QStringLiteral("bus_2")}, CommandLine::Action::Run, 0, "", ""},
         ParseCase{"InstanceNotAName", {QStringLiteral("--instance=2nd.sim")}, CommandLine::Action::Exit, 2, "", "--instance: '2nd.sim'"},
         ParseCase{"StrayArgument", {QStringLiteral("route1.hy3")}, CommandLine::Action::Exit, 2, "", "route1.hy3"},
+        ParseCase{"LogActions", {QStringLiteral("--log-actions"), QStringLiteral("/tmp/take.txt")}, CommandLine::Action::Run, 0, "", ""},
+        ParseCase{"LogActionsHelp", {QStringLiteral("--help")}, CommandLine::Action::Exit, 0, "--log-actions <FILE>", ""},
+        ParseCase{"LogActionsEmpty", {QStringLiteral("--log-actions=")}, CommandLine::Action::Exit, 2, "", "--log-actions needs a file name"},
+        ParseCase{"LogActionsFolder", {QStringLiteral("--log-actions"), QStringLiteral("/")}, CommandLine::Action::Exit, 2, "", "is a folder"},
+        ParseCase{"LogActionsNoFolder", {QStringLiteral("--log-actions"), QStringLiteral("/no/such/folder/a.txt")}, CommandLine::Action::Exit, 2, "", "'/no/such/folder' does not exist"},
         // Qt's own options reach QApplication untouched.
         ParseCase{"QtPlatform", {QStringLiteral("-platform"), QStringLiteral("offscreen")}, CommandLine::Action::Run, 0, "", ""}),
     [](const ::testing::TestParamInfo<ParseCase>& i) { return std::string(i.param.name); });
