@@ -34,6 +34,16 @@ void japaneseFileDialogTexts(QFileDialog& dlg, const QString& accept)
     dlg.setLabelText(QFileDialog::Reject, kCancel);
 }
 
+// A list or a calendar shows the focus only on its current cell, when it has one, and
+// that faintly, and so does a flat tool button: a frame in the colour of the style's focus
+// outline shows which one takes the keys. A view without a frame of its own gets a clear
+// one to change. (A pressed-in tool button shows the focus itself.)
+const QString kFocusedViewFrame =
+    QStringLiteral("QAbstractItemView:focus { border: 1px solid #26709E; }"
+                   "QToolButton:focus:!checked { border: 1px solid #26709E; border-radius: 2px; }");
+const QString kFocusedFramelessView =
+    QStringLiteral("QAbstractItemView { border: 1px solid transparent; } QAbstractItemView:focus { border-color: #26709E; }");
+
 } // namespace
 
 namespace CommonDialogs {
@@ -112,6 +122,7 @@ std::int32_t Call_dlg111(QWidget* owner, PickDate& date)
     calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     const QDate given(date.wYear, date.wMonth, date.wDay);
     calendar->setSelectedDate(given.isValid() ? given : QDate::currentDate());
+    calendar->setStyleSheet(kFocusedFramelessView);
     layout->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     japaneseButtons(buttons);
@@ -131,6 +142,7 @@ QString KespFileDlg(QWidget* owner, std::int32_t /*flags*/, const QString& filte
 {
     QFileDialog dlg(owner, title, initialPath);
     dlg.setObjectName(QStringLiteral("KespFileDlg"));
+    dlg.setStyleSheet(kFocusedViewFrame);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     // The descriptions already name their patterns.
     dlg.setOption(QFileDialog::HideNameFilterDetails);
@@ -150,6 +162,7 @@ QString KespFolderDlg(QWidget* owner, const QString& title)
 {
     QFileDialog dlg(owner, title);
     dlg.setObjectName(QStringLiteral("KespFolderDlg"));
+    dlg.setStyleSheet(kFocusedViewFrame);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     dlg.setFileMode(QFileDialog::Directory);

@@ -15,6 +15,7 @@
 #include "WhenModal.h"
 #include "console/frmCtl.h"
 #include "panel/Form1.h"
+#include "platform/QeltRes.h"
 #include "settings/SettingsStore.h"
 #include "settings/frmOption.h"
 #include "sound/VoiceAdjustDialog.h"
@@ -131,4 +132,33 @@ TEST_F(FocusMarkTest, EveryStopOfTheSmallWindowsShowsItsFocus)
 
     // The panel has no stop; any it had would need a mark too.
     expectMarks(&sim->panel(), QStringLiteral("panel"), 0);
+}
+
+TEST_F(FocusMarkTest, EveryStopOfTheCommonDialogsShowsItsFocus)
+{
+    int seen = 0;
+    whenModal<QDialog>([&](QDialog* d) {
+        ++seen;
+        expectMarks(d, QStringLiteral("date"), 3);
+    });
+    PickDate date;
+    Call_dlg111(&console(), date);
+    whenModal<QDialog>([&](QDialog* d) {
+        ++seen;
+        expectMarks(d, QStringLiteral("colour"), 10);
+    });
+    OleColor colour = 0;
+    CustomColourTable custom{};
+    KespChooseColor(&console(), colour, custom);
+    whenModal<QDialog>([&](QDialog* d) {
+        ++seen;
+        expectMarks(d, QStringLiteral("file"), 8);
+    });
+    KespFileDlg(&console(), 0, QStringLiteral("all\0*\0\0"), QStringLiteral(FD_SOURCE_DIR "/samples"), QStringLiteral("file"));
+    whenModal<QDialog>([&](QDialog* d) {
+        ++seen;
+        expectMarks(d, QStringLiteral("folder"), 8);
+    });
+    KespFolderDlg(&console(), QStringLiteral("folder"));
+    EXPECT_EQ(seen, 4);
 }
