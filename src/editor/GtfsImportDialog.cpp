@@ -147,6 +147,7 @@ GtfsImportDialog::GtfsImportDialog(const QString& startFolder, QWidget* parent)
     connect(path_, &QLineEdit::returnPressed, this, [this] { load(path_->text()); });
     connect(stopButton_, &QPushButton::clicked, this, &GtfsImportDialog::stopLoading);
     connect(trips_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { choose(item); });
+    connect(trips_, &QTreeWidget::itemActivated, this, [this] { accept(); });
     connect(direction_, &QComboBox::currentIndexChanged, this, [this] {
         if (trips_->currentItem() && trips_->currentItem()->data(0, kTripRole).toInt() < 0)
             choose(trips_->currentItem());
@@ -304,6 +305,8 @@ void GtfsImportDialog::fillList()
         return;
     }
     trips_->setCurrentItem(trips_->topLevelItem(0));
+    // The arrow keys choose the trip next, Enter on it (or Alt+I) takes it.
+    trips_->setFocus();
 }
 
 bool GtfsImportDialog::chooseTrip(const QString& tripId)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -229,6 +230,15 @@ TEST_F(GtfsImportDialogTest, ProblemsOfTheFeedAreShownByFileAndLine)
     ASSERT_TRUE(loaded(&d, feed(sjis, u"sjis"_s)));
     ASSERT_TRUE(d.ready());
     EXPECT_TRUE(d.warnings().join(u'\n').contains(u"stops.txt is not UTF-8"_s)) << d.warnings().join(u'\n').toStdString();
+    // From the keyboard: the list has the focus once read, ↓ takes the first trip, Enter imports it.
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
+        ASSERT_EQ(QApplication::focusWidget(), &d.trips());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.statusText().contains(u"便 T1"_s)) << d.statusText().toStdString();
+    d.show();
 
     // A bad line: nothing to choose, OK refused, the file and line named.
     GtfsFeedFixture bad = GtfsFeedFixture::sample();
