@@ -3,10 +3,34 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QStringList>
+#include <QUndoStack>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "editor/EditTableView.h"
 #include "editor/TableRows.h"
+
+namespace {
+
+// The runs of shown columns in left..right. A block can span columns the table hides (the
+// data columns between the fares and the positions): clearing or filling it changes only
+// what is shown selected.
+std::vector<std::pair<int, int>> shownRuns(const EditTableView& view, int left, int right)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int c = left; c <= right; ++c) {
+        if (view.isColumnHidden(c))
+            continue;
+        if (!runs.empty() && runs.back().second == c - 1)
+            runs.back().second = c;
+        else
+            runs.emplace_back(c, c);
+    }
+    return runs;
+}
+
+} // namespace
 
 TableActions::TableActions(EditTableView& view, TableRows& rows, QObject* parent)
     : QObject(parent), view_(view), rows_(rows)
@@ -73,12 +97,20 @@ void TableActions::clear()
     const Block b = selectedBlock();
     if (!b.valid())
         return;
-    QStringList lines;
-    for (int r = b.top; r <= b.bottom; ++r)
-        lines << QStringList(b.right - b.left + 1, QString()).join(u'\t');
-    QString error;
-    if (!rows_.pasteBlock(b.top, b.left, lines.join(u'\n'), &error) && !error.isEmpty())
-        Q_EMIT refused(error);
+    const auto runs = shownRuns(view_, b.left, b.right);
+    if (runs.size() > 1)
+        rows_.undoStack().beginMacro(QStringLiteral("消去"));
+    for (const auto& [left, right] : runs) {
+        // One line each, each ended: a single column's lines are empty.
+        QString lines;
+        for (int r = b.top; r <= b.bottom; ++r)
+            lines += QStringList(right - left + 1, QString()).join(u'\t') + u'\n';
+        QString error;
+        if (!rows_.pasteBlock(b.top, left, lines, &error) && !error.isEmpty())
+            Q_EMIT refused(error);
+    }
+    if (runs.size() > 1)
+        rows_.undoStack().endMacro();
 }
 
 void TableActions::insertRow()
@@ -145,8 +177,15 @@ void TableActions::fillDown()
     if (!view_.commitOpenEditor())
         return;
     const Block b = selectedBlock();
-    if (b.valid())
-        rows_.fillDown(b.top, b.left, b.bottom, b.right);
+    if (!b.valid())
+        return;
+    const auto runs = shownRuns(view_, b.left, b.right);
+    if (runs.size() > 1)
+        rows_.undoStack().beginMacro(QStringLiteral("下へコピー"));
+    for (const auto& [left, right] : runs)
+        rows_.fillDown(b.top, left, b.bottom, right);
+    if (runs.size() > 1)
+        rows_.undoStack().endMacro();
 }
 
 void TableActions::fillRight()
@@ -154,6 +193,23 @@ void TableActions::fillRight()
     if (!view_.commitOpenEditor())
         return;
     const Block b = selectedBlock();
-    if (b.valid())
+    if (!b.valid())
+        return;
+    const auto runs = shownRuns(view_, b.left, b.right);
+    if (runs.size() <= 1) {
         rows_.fillRight(b.top, b.left, b.bottom, b.right);
+        return;
+    }
+    rows_.undoStack().beginMacro(QStringLiteral("右へコピー"));
+    if (runs.front().second > b.left)
+        rows_.fillRight(b.top, b.left, b.bottom, runs.front().second);
+    // Past hidden columns the first column goes into each shown cell; a cell that cannot take
+    // it (a name into a number) keeps what it holds.
+    for (int r = b.top; r <= b.bottom; ++r) {
+        const QString first = rows_.copyBlock(r, b.left, r, b.left);
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            for (int c = runs[i].first; c <= runs[i].second; ++c)
+                rows_.pasteBlock(r, c, first, nullptr);
+    }
+    rows_.undoStack().endMacro();
 }

@@ -288,3 +288,76 @@ TEST(FareTabTest, TheTableKeepsItsPaneWhenTheZoomIsSetBeforeTheWindowShows)
     EXPECT_GT(tab.table().height(), 50);
     EXPECT_GT(tab.splitter().sizes().value(0), 240 + 8);
 }
+
+TEST_F(PositionFileTest, ClearingAndFillingOverHiddenColumnsChangesOnlyWhatIsShown)
+{
+    // Stop 1 and 2 with every data column set: data k = k, and 100 + k.
+    QByteArray bytes = le16(2);
+    for (int stop = 0; stop < 2; ++stop) {
+        bytes += le16(1) + QByteArray(1, char('A' + stop)) + le16(stop + 1);
+        for (int k = 1; k <= 150; ++k)
+            bytes += le16(stop * 100 + k);
+    }
+    write("stop,lat,lon\n1,35.1,139.1\n2,35.2,139.2\n", QStringLiteral("2pos.csv"));
+    ASSERT_TRUE(window->openFile(write(bytes, QStringLiteral("2.hy3"))));
+    EditTableView& table = window->table();
+    ASSERT_TRUE(table.isColumnHidden(RouteDocument::kFirstDataColumn + 6));
+    auto trigger = [&](const QKeySequence& keys) {
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->shortcuts().contains(keys) && a->isEnabled()) {
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no action for " << qPrintable(keys.toString());
+    };
+    // 運賃5 to 緯度 of both stops, as a drag across the shown columns selects them.
+    auto select = [&] {
+        const QModelIndex from = table.model()->index(0, RouteDocument::kFirstDataColumn + 4);
+        const QModelIndex to = table.model()->index(1, kLat);
+        table.setCurrentIndex(from);
+        table.selectionModel()->select(QItemSelection(from, to), QItemSelectionModel::ClearAndSelect);
+    };
+    auto hiddenUntouched = [&] {
+        for (int stop = 0; stop < 2; ++stop)
+            for (int k = 7; k <= 150; ++k)
+                if (window->document().stop(stop).Data[std::size_t(k)] != stop * 100 + k)
+                    return false;
+        return true;
+    };
+
+    select();
+    trigger(QKeySequence(Qt::CTRL | Qt::Key_D));
+    EXPECT_EQ(window->document().stop(1).Data[5], 5);
+    EXPECT_EQ(window->document().cellText(1, kLat), QStringLiteral("35.1"));
+    EXPECT_TRUE(hiddenUntouched());
+    trigger(QKeySequence::Undo);
+    EXPECT_EQ(window->document().stop(1).Data[5], 105);
+    EXPECT_EQ(window->document().cellText(1, kLat), QStringLiteral("35.2"));
+
+    select();
+    trigger(QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(window->document().stop(0).Data[6], 5);
+    EXPECT_EQ(window->document().cellText(0, kLat), QStringLiteral("5"));
+    EXPECT_EQ(window->document().cellText(1, kLat), QStringLiteral("35.2")) << "105 is no latitude";
+    EXPECT_TRUE(hiddenUntouched());
+    trigger(QKeySequence::Undo);
+
+    select();
+    trigger(QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(window->document().stop(0).Data[5], 0);
+    EXPECT_EQ(window->document().stop(1).Data[6], 0);
+    EXPECT_EQ(window->document().cellText(1, kLat), QString());
+    EXPECT_EQ(window->document().cellText(1, kLon), QStringLiteral("139.2"));
+    EXPECT_TRUE(hiddenUntouched());
+    trigger(QKeySequence::Undo);
+    EXPECT_EQ(window->document().stop(1).Data[6], 106);
+    EXPECT_EQ(window->document().cellText(1, kLat), QStringLiteral("35.2"));
+
+    // One column of both stops: both emptied.
+    table.setCurrentIndex(table.model()->index(0, kLat));
+    table.selectionModel()->select(QItemSelection(table.model()->index(0, kLat), table.model()->index(1, kLat)),
+                                   QItemSelectionModel::ClearAndSelect);
+    trigger(QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(window->document().cellText(0, kLat), QString());
+    EXPECT_EQ(window->document().cellText(1, kLat), QString());
+}
