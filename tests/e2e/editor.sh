@@ -97,4 +97,15 @@ find_window "運賃データエディタ" >/dev/null || fail "the recovery copy 
 keys Return
 find_window "運賃データエディタ - 1.hy3\*" >/dev/null || fail "the recovered changes are not in the document"
 kill -TERM "$epid"; gone "$epid" || fail "SIGTERM did not end the editor"
+
+# 5. A stop's position typed in the last two columns (緯度, 経度) and saved beside the route.
+cp "$run/orig.hy3" "$run/5.hy3"
+start "$run/5.hy3" "運賃データエディタ - 5.hy3"
+keys Down Down End 1 3 9 period 7 5 Return Up Left 3 5 period 6 8 Return ctrl+s
+find_window "運賃データエディタ - 5.hy3" >/dev/null || fail "the position was not saved: the title still shows a change"
+[ "$(cat "$run/5pos.csv" 2>/dev/null)" = "$(printf 'stop,lat,lon\n3,35.68,139.75')" ] \
+  || fail "5pos.csv holds: $(cat "$run/5pos.csv" 2>/dev/null)"
+cmp -s "$run/5.hy3" "$run/orig.hy3" || fail "a position changed the fare file"
+keys ctrl+q
+gone "$epid" || fail "the editor did not quit after its save"
 echo "editor e2e: ok"
