@@ -3,10 +3,12 @@
 #   CPU of the whole process (every thread, from /proc/PID/stat) over 20 s while a
 #   long stop name scrolls at 1x and at 4x zoom, idle with no route, and with a
 #   short name standing still; and the time from exec to the painted panel over
-#   10 runs, beside a trivial Qt program measured the same way.
+#   10 runs, beside a trivial Qt program measured the same way; and the time from a
+#   position sent on the session bus to the panel's changed pixels, over the steps of
+#   FD_LIVE_RIDES rides (default 10) along route 1.
 # usage: live.sh BUILD_DIR [SECONDS]
-#   FD_LIVE_ONLY=cpu or FD_LIVE_ONLY=startup runs one half; FD_LIVE_EXE=PATH measures
-#   another build of the simulator.
+#   FD_LIVE_ONLY=cpu, FD_LIVE_ONLY=startup or FD_LIVE_ONLY=fix runs one part;
+#   FD_LIVE_EXE=PATH measures another build of the simulator.
 set -euo pipefail
 build=$(cd "${1:?usage: live.sh BUILD_DIR [SECONDS]}" && pwd)
 seconds=${2:-20}
@@ -15,7 +17,8 @@ samples=$here/../../samples/data
 exe=${FD_LIVE_EXE:-$build/FD-630}  # another build of the simulator, to compare
 probe=$build/bench/live/fd-live-probe
 trivial=$build/bench/live/fd-trivial-window
-for f in "$exe" "$probe" "$trivial"; do
+ctl=$build/tools/fd-ctl
+for f in "$exe" "$probe" "$trivial" "$ctl"; do
   [ -x "$f" ] || { echo "live: $f is not built" >&2; exit 1; }
 done
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "live: needs Xvfb and xdotool" >&2; exit 1; }
@@ -25,11 +28,15 @@ for n in $(seq 120 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] |
 Xvfb :$n -screen 0 2400x1400x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
 export DISPLAY=:$n
 run=$(mktemp -d)
-apid=
+apid= bpid=
 stop_app() {
   if [ -n "$apid" ]; then kill "$apid" 2>/dev/null || true; wait "$apid" 2>/dev/null || true; apid=; fi
 }
-cleanup() { stop_app; kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; rm -rf "$run"; }
+cleanup() {
+  stop_app
+  [ -z "$bpid" ] || { kill "$bpid" 2>/dev/null || true; wait "$bpid" 2>/dev/null || true; }
+  kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; rm -rf "$run"
+}
 trap cleanup EXIT
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -82,7 +89,7 @@ moving() {
 }
 
 only=${FD_LIVE_ONLY:-}
-if [ "$only" != startup ]; then
+if [ -z "$only" ] || [ "$only" = cpu ]; then
   start 1; route 2 2; moving 1; scroll1=$(cpu); stop_app
   start 4; route 2 2; moving 4; scroll4=$(cpu); stop_app
   start 1; sleep 2; idle=$(cpu); stop_app
@@ -99,20 +106,68 @@ times() {
   done
   printf '%s\n' "${out[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.0f", a[int((NR+1)/2)]}'
 }
-if [ "$only" != cpu ]; then
+if [ -z "$only" ] || [ "$only" = startup ]; then
   startup=$(times ./FD-630)
   baseline=$(times "$trivial")
 fi
 
-[ "$only" = startup ] || {
+# A fix to the panel: route 1's twelve stops 400 m apart due north; each fix is 60 m past
+# the stop shown (the departure distance is 30 m), so each steps to the next stop. The
+# probe waits until the stop name and the fares (40, 23 to 502, 215) have stood still
+# for a second, sends the fix and reads those pixels every 0.1 ms until they change.
+# Each ride is then made again by clicks on "データ送り", measured the same way.
+fix_to_panel() {
+  command -v dbus-daemon >/dev/null || { echo "live: needs dbus-daemon" >&2; exit 1; }
+  dbus-daemon --session --nofork --print-address=4 4>"$run/bus" 2>/dev/null & bpid=$!
+  for _ in $(seq 100); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+  local lat=() k
+  for k in $(seq 0 11); do lat+=("$(awk -v m=$((k * 400)) 'BEGIN {printf "%.9f", 35.681 + m / 6371007.2 * 45 / atan2(1, 1)}')"); done
+  { echo "stop,lat,lon"; for k in $(seq 0 11); do echo "$((k + 1)),${lat[$k]},139.767"; done; } >"$run/1pos.csv"
+  local fixes=()
+  for k in $(seq 0 10); do
+    fixes+=("$(awk -v m=$((k * 400 + 60)) 'BEGIN {printf "%.9f", 35.681 + m / 6371007.2 * 45 / atan2(1, 1)}')" 139.767)
+  done
+  : >"$run/fix.ms"; : >"$run/click.ms"
+  start 1
+  for _ in $(seq "${FD_LIVE_RIDES:-10}"); do
+    route 1 1
+    "$probe" fix 40 23 462 192 1000 2000 "${fixes[@]}" >>"$run/fix.ms" || { cat "$run/log" >&2; exit 1; }
+    # Every fix stepped: the ride ends at the last stop.
+    "$ctl" wait-stop 12 --timeout 5 >/dev/null || { echo "live: the fixes did not step to stop 12" >&2; exit 1; }
+    # The same ride by the driver's hand: "データ送り" (twips 2730, 495, 690 x 750) clicked.
+    route 1 1
+    "$probe" click 40 23 462 192 1000 2000 $((C_X + 2730 / 15 + 23)) $((C_Y + 495 / 15 + 25)) 11 \
+      >>"$run/click.ms" || { cat "$run/log" >&2; exit 1; }
+    "$ctl" wait-stop 12 --timeout 5 >/dev/null || { echo "live: the clicks did not step to stop 12" >&2; exit 1; }
+  done
+  stop_app
+  kill "$bpid" 2>/dev/null || true; wait "$bpid" 2>/dev/null || true; bpid=
+  unset DBUS_SESSION_BUS_ADDRESS
+  local figures='function at(p) { return a[int(NR * p + 0.999)] }
+    {a[NR] = $1} END {printf "%d %.2f %.2f %.2f %.2f\n", NR, at(0.5), at(0.9), at(0.99), a[NR]}'
+  read -r fix_n fix_p50 fix_p90 fix_p99 fix_max < <(sort -n "$run/fix.ms" | awk "$figures")
+  read -r click_n click_p50 click_p90 click_p99 click_max < <(sort -n "$run/click.ms" | awk "$figures")
+}
+if [ -z "$only" ] || [ "$only" = fix ]; then
+  fix_to_panel
+fi
+
+[ "$only" = startup ] || [ "$only" = fix ] || {
 echo "Outside, Xvfb, /proc/PID/stat over ${seconds} s (CPU % of one core, every thread):"
 echo "  scrolling a long name (route 2 from section 2, no settings file), 1x zoom: $scroll1 %"
 echo "  scrolling a long name (route 2 from section 2, no settings file), 4x zoom: $scroll4 %"
 echo "  idle, no route:                                   $idle %"
 echo "  a short name standing still (route 1):            $still %"
 }
-[ "$only" = cpu ] || {
+[ "$only" = cpu ] || [ "$only" = fix ] || {
 echo "Exec to the painted panel, median of 10 runs:"
 echo "  FD-630:                 $startup ms"
 echo "  trivial Qt window:      $baseline ms ($(awk -v a="$startup" -v b="$baseline" 'BEGIN {printf "%.1f", a / b}')x)"
 }
+if [ -z "$only" ] || [ "$only" = fix ]; then
+  echo "To the panel's changed pixels (stop name and fares), one step each:"
+  echo "  a position fix (SetPosition on the session bus), $fix_n steps: median $fix_p50 ms, 90 % $fix_p90 ms, 99 % $fix_p99 ms, slowest $fix_max ms"
+  echo "  a click of データ送り (XTEST),                     $click_n steps: median $click_p50 ms, 90 % $click_p90 ms, 99 % $click_p99 ms, slowest $click_max ms"
+fi
