@@ -3,7 +3,10 @@
 # on an X server of its own; commands by mosquitto_pub, state, events, online and
 # replies read with mosquitto_sub; the followers' panels compared with the leader's
 # byte by byte after each step; the broker killed and started again; the leader
-# killed (its last will); a broker with a password file.
+# killed (its last will); a broker with a password file, the right password kept in
+# the simulator's view file.
+# Every wait is on a condition, bounded in seconds (generous: a loaded machine, a
+# sanitizer build); the lines "[N s] …" tell how far a run got and when.
 set -u
 exe=${1:?usage: mqtt.sh FD-630 XDUMP FD-CTL}
 xdump=${2:?usage: mqtt.sh FD-630 XDUMP FD-CTL}
@@ -12,20 +15,48 @@ broker_exe=$(command -v mosquitto || echo /usr/sbin/mosquitto)
 [ -x "$broker_exe" ] && command -v mosquitto_pub >/dev/null || { echo "mosquitto missing: skipped"; exit 0; }
 
 run=$(mktemp -d)
-pids=()
+sims=()      # the simulators, ended first
+others=()    # X servers
+subs=()      # subscribers
+note() { echo "[$SECONDS s] $*"; }
 fail() {
-    echo "FAIL: $*"
+    echo "FAIL [$SECONDS s]: $*"
     for f in "$run"/*/log "$run"/broker.log; do [ -f "$f" ] && { echo "== $f"; tail -n 20 "$f"; }; done
     exit 1
 }
-cleanup() { for p in "${pids[@]}" ${bpid:-}; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$run"; }
+# Ends a process within bounds: TERM, then KILL when it is still there after SECONDS.
+end() {   # pid [seconds]
+    kill "$1" 2>/dev/null || return 0
+    local deadline=$((SECONDS + ${2:-20}))
+    while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    return 0
+}
+# The simulators before their X servers: one whose display goes first may hang in its exit.
+end_sims() {
+    for p in "${sims[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${sims[@]}"; do end "$p"; done
+    sims=()
+}
+cleanup() {
+    end_sims
+    for p in "${subs[@]}" "${others[@]}" ${bpid:-}; do end "$p" 5; done
+    rm -rf "$run"
+}
 trap cleanup EXIT
+# within SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.1; done
+}
 
 # An X server of its own for each simulator: every panel is at the top left of its screen.
 . "$(dirname "$0")/xvfb.sh"
 xserver() {
     xvfb_start -screen 0 1024x768x24 || fail "Xvfb did not start"
-    pids+=($XVFB_PID)
+    others+=($XVFB_PID)
     echo "$XVFB_DISPLAY" >"$run/$1.display"
 }
 display() { cat "$run/$1.display"; }
@@ -41,18 +72,33 @@ broker_conf() {   # [password file]
     } >"$run/broker.conf"
 }
 login=()
+probe() { mosquitto_pub -p "$port" "${login[@]}" -t probe -m x 2>/dev/null; }
 broker_start() {
     "$broker_exe" -c "$run/broker.conf" >>"$run/broker.log" 2>&1 & bpid=$!
-    for _ in $(seq 100); do mosquitto_pub -p "$port" "${login[@]}" -t probe -m x 2>/dev/null && return; sleep 0.1; done
-    fail "the broker did not start"
+    within 30 probe || fail "the broker did not start"
 }
 broker_kill() { kill -9 "$bpid" 2>/dev/null; wait "$bpid" 2>/dev/null; bpid=; }
 pub() { mosquitto_pub -p "$port" "${login[@]}" -q 1 -t fd630/bus1/command -m "$1" || fail "cannot publish '$1'"; }
-retained() { mosquitto_sub -p "$port" "${login[@]}" -t "fd630/bus1/$1" -C 1 -W 3 2>/dev/null; }
+# The retained message of a topic; empty when there is none within a second.
+retained() { mosquitto_sub -p "$port" "${login[@]}" -t "fd630/bus1/$1" -C 1 -W 1 2>/dev/null; }
+is_retained() { [ "$(retained "$1")" = "$2" ]; }
+state_matches() { case $(retained state) in *$1*) return 0 ;; esac; return 1; }
 wait_state() {   # pattern
-    for _ in $(seq 150); do case $(retained state) in *$1*) return 0 ;; esac; sleep 0.1; done
-    fail "the state never matched $1: $(retained state)"
+    within 60 state_matches "$1" || fail "the state never matched $1: $(retained state)"
 }
+wait_online() {   # 1 or 0, what
+    within 120 is_retained online "$1" || fail "online is not $1 $2"
+}
+# A subscriber writing TOPIC to FILE, listening once a probe published there has come back.
+listen() {   # topic file [mosquitto_sub options...]
+    local topic=$1 file=$2
+    shift 2
+    mosquitto_sub -p "$port" "$@" -t "$topic" >"$file" &
+    subs+=($!)
+    heard() { mosquitto_pub -p "$port" -t "$topic" -m "probe-$topic" 2>/dev/null; grep -q "probe-$topic" "$file"; }
+    within 60 heard || fail "no subscriber on $topic"
+}
+in_file() { grep -q "$1" "$2"; }
 
 # A simulator in a folder of its own, with its settings and route 1 beside it.
 start() {   # name display options...
@@ -63,19 +109,17 @@ start() {   # name display options...
     touch "$run/$name/FD-630.portable"
     cp "$(dirname "$0")/../../samples/data/1.hy3" "$run/$name/"
     (cd "$run/$name" && DISPLAY=$disp exec ./FD-630 "$@" >"$run/$name/log" 2>&1) &
-    pids+=($!)
+    sims+=($!)
     eval "${name}_pid=$!"
 }
 panel() { DISPLAY=$1 "$xdump" 0 0 523 240; }
-# The follower's panel equals the leader's, within a few seconds on a loaded machine (the clock may tick between the two reads).
+panels_equal() {
+    panel "$(display lead)" >"$run/lead.rgb" && panel "$1" >"$run/follow.rgb" && cmp -s "$run/lead.rgb" "$run/follow.rgb"
+}
+# The follower's panel equals the leader's (the clock may tick between the two reads).
 same_panels() {   # follower display, what
-    for _ in $(seq 60); do
-        panel "$(display lead)" >"$run/lead.rgb"
-        panel "$1" >"$run/follow.rgb"
-        cmp -s "$run/lead.rgb" "$run/follow.rgb" && return 0
-        sleep 0.1
-    done
-    fail "$2: the follower's panel differs from the leader's ($(cmp "$run/lead.rgb" "$run/follow.rgb" | head -n 1))"
+    within 60 panels_equal "$1" ||
+        fail "$2: the follower's panel differs from the leader's ($(cmp "$run/lead.rgb" "$run/follow.rgb" | head -n 1))"
 }
 
 xserver lead
@@ -84,31 +128,31 @@ xserver f2
 broker_conf
 broker_start
 url="mqtt://127.0.0.1:$port/bus1"
+note "broker and X servers up"
 
 start lead "$(display lead)" --mqtt "$url"
-for _ in $(seq 300); do [ "$(retained online)" = 1 ] && break; sleep 0.1; done
-[ "$(retained online)" = 1 ] || fail "online is not 1"
+wait_online 1 "after the leader started"
 start f1 "$(display f1)" --follow "$url"
-mosquitto_sub -p "$port" -t fd630/bus1/reply >"$run/replies" & pids+=($!)
-mosquitto_sub -p "$port" -t fd630/bus1/event >"$run/events" & pids+=($!)
-sleep 0.5
+listen fd630/bus1/reply "$run/replies"
+listen fd630/bus1/event "$run/events"
+note "leader online, follower started"
 
 pub "route 1 4"
 wait_state '"lamp_test":true'
 same_panels "$(display f1)" "the lamp test"
 wait_state '"stop_name":"市民体育館前","stop_number":4'
 same_panels "$(display f1)" "stop 4"
-grep -q '"command":"route 1 4","ok":true' "$run/replies" || fail "no reply to route 1 4: $(cat "$run/replies")"
-grep -q '"event":"stop"' "$run/events" || fail "no stop event: $(cat "$run/events")"
-grep -q '"event":"lamp_test"' "$run/events" || fail "no lamp test event: $(cat "$run/events")"
+within 30 in_file '"command":"route 1 4","ok":true' "$run/replies" || fail "no reply to route 1 4: $(cat "$run/replies")"
+within 30 in_file '"event":"stop"' "$run/events" || fail "no stop event: $(cat "$run/events")"
+in_file '"event":"lamp_test"' "$run/events" || fail "no lamp test event: $(cat "$run/events")"
+note "route set, the follower in step"
 
 # MQTT 5: the answer on the response topic asked for, with the correlation data.
-mosquitto_sub -V mqttv5 -p "$port" -t answers/me -C 1 -W 5 -F '%t %D %p' >"$run/answer" & sub=$!
-sleep 0.3
+listen answers/me "$run/answer" -V mqttv5 -F '%t %D %p'
 mosquitto_pub -V mqttv5 -p "$port" -q 1 -t fd630/bus1/command -m next \
     -D publish response-topic answers/me -D publish correlation-data id-1 || fail "cannot publish with a response topic"
-wait $sub
-grep -q '^answers/me id-1 {"command":"next","ok":true,"reason":""}$' "$run/answer" || fail "the MQTT 5 answer: $(cat "$run/answer")"
+answered() { grep -q '^answers/me id-1 {"command":"next","ok":true,"reason":""}$' "$run/answer"; }
+within 30 answered || fail "the MQTT 5 answer: $(cat "$run/answer")"
 wait_state '"stop_number":5'
 same_panels "$(display f1)" "stop 5"
 
@@ -120,13 +164,13 @@ err=$("$ctl" --mqtt "$url" route 999 2>&1); rc=$?
 [ $rc = 1 ] && [ "$err" = "fd-ctl: 指定した系統のデータがありません..." ] || fail "fd-ctl --mqtt route 999: $rc $err"
 "$ctl" --mqtt "$url" next || fail "fd-ctl --mqtt next failed"
 case $("$ctl" --mqtt "$url" state --json) in *'"stop_number":5'*) ;; *) fail "fd-ctl --mqtt state: $("$ctl" --mqtt "$url" state --json)" ;; esac
+note "fd-ctl done"
 
 pub "backlight on2"
 pub "fly"
 wait_state '"backlight":"on2"'
 same_panels "$(display f1)" "backlight on2"
-for _ in $(seq 30); do grep -q '"command":"fly","ok":false' "$run/replies" && break; sleep 0.1; done
-grep -q '"command":"fly","ok":false' "$run/replies" || fail "no refusal of 'fly': $(cat "$run/replies")"
+within 30 in_file '"command":"fly","ok":false' "$run/replies" || fail "no refusal of 'fly': $(cat "$run/replies")"
 
 # The broker away: the simulator runs on, then reconnects and publishes its state again.
 broker_kill
@@ -134,19 +178,18 @@ sleep 1
 kill -0 "$lead_pid" 2>/dev/null || fail "the leader ended without the broker"
 broker_start
 wait_state '"stop_number":5'
-[ "$(retained online)" = 1 ] || fail "online is not 1 after the broker came back"
-# A command sent before the leader has subscribed again is lost: sent again only when
-# the stop did not move within a few seconds, so that it never steps twice.
-for _ in $(seq 10); do
-    mosquitto_pub -p "$port" -q 1 -t fd630/bus1/command -m next
-    moved=
-    for _ in $(seq 30); do
-        case $(retained state) in *'"stop_number":5,'*|*'"stop_number":5}'*) sleep 0.1 ;; *) moved=1; break ;; esac
-    done
-    [ -n "$moved" ] && break
+wait_online 1 "after the broker came back"
+# Online again means subscribed again (the leader subscribes before it says so); still,
+# a step is sent again only when the stop did not move, so that it never steps twice.
+still_at_5() { case $(retained state) in *'"stop_number":5,'*|*'"stop_number":5}'*) return 0 ;; esac; return 1; }
+moved() { ! still_at_5; }
+for _ in 1 2 3; do
+    pub next
+    within 10 moved && break
 done
 wait_state '"stop_number":6'
 same_panels "$(display f1)" "stop 6 after the broker came back"
+note "the broker came back"
 
 # Killed and started again 20 times in a row: the state is there again every time.
 for i in $(seq 19); do
@@ -154,7 +197,8 @@ for i in $(seq 19); do
     broker_start
     wait_state '"stop_number":6'
 done
-[ "$(retained online)" = 1 ] || fail "online is not 1 after 20 restarts of the broker"
+wait_online 1 "after 20 restarts of the broker"
+note "20 restarts of the broker"
 pub back
 wait_state '"stop_number":5'
 same_panels "$(display f1)" "stop 5 after 20 restarts of the broker"
@@ -166,37 +210,50 @@ pub "clear on"
 wait_state '"cleared":true'
 same_panels "$(display f1)" "clear on"
 same_panels "$(display f2)" "clear on (second follower)"
+note "the late follower in step"
 
 # The leader killed: the broker tells with its last will.
 kill -9 "$lead_pid"
-for _ in $(seq 300); do [ "$(retained online)" = 0 ] && break; sleep 0.1; done
-[ "$(retained online)" = 0 ] || fail "online is not 0 after the leader was killed"
+wait_online 0 "after the leader was killed"
 kill -0 "$f1_pid" 2>/dev/null || fail "the follower ended with the leader"
 err=$("$ctl" --mqtt "$url" next 2>&1); rc=$?
 [ $rc = 1 ] && case $err in *"no simulator leads"*) true ;; *) false ;; esac || fail "fd-ctl without a leader: $rc $err"
+note "the will told"
 
 # A broker with a password file: a wrong password is one line and the simulator goes on.
-for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+end_sims
+for p in "${subs[@]}"; do end "$p" 5; done
+subs=()
 broker_kill
-pids=()
-xserver lead
 mosquitto_passwd -c -b "$run/passwords" driver s3cret >/dev/null || fail "mosquitto_passwd failed"
 broker_conf "$run/passwords"
 login=(-u driver -P s3cret)
 broker_start
 rm -rf "$run/lead"
 start lead "$(display lead)" --mqtt "mqtt://driver:wrong@127.0.0.1:$port/bus1"
-sleep 2
+within 120 in_file "refused the connection" "$run/lead/log" || fail "a wrong password says: $(cat "$run/lead/log")"
+sleep 1
 kill -0 "$lead_pid" 2>/dev/null || fail "the simulator ended on a wrong password"
 n=$(grep -c mqtt "$run/lead/log")
 [ "$n" = 1 ] || fail "a wrong password gave $n lines: $(cat "$run/lead/log")"
-grep -q "refused the connection" "$run/lead/log" || fail "a wrong password says: $(grep mqtt "$run/lead/log")"
 grep -q wrong "$run/lead/log" && fail "the password is shown: $(grep mqtt "$run/lead/log")"
-kill "$lead_pid"; wait "$lead_pid" 2>/dev/null
+end "$lead_pid"
+note "a wrong password refused"
+
+# The right password in the view file: not used while others may read the file.
 rm -rf "$run/lead"
-start lead "$(display lead)" --mqtt "mqtt://driver:s3cret@127.0.0.1:$port/bus1"
-for _ in $(seq 300); do [ "$(retained online)" = 1 ] && break; sleep 0.1; done
-[ "$(retained online)" = 1 ] || fail "online is not 1 with the right password"
+mkdir -p "$run/lead"
+printf '[Mqtt]\nUrl=mqtt://driver:s3cret@127.0.0.1:%s/bus1\n' "$port" >"$run/lead/FD-630.view.ini"
+chmod 644 "$run/lead/FD-630.view.ini"
+start lead "$(display lead)"
+within 120 in_file "others may read it (mode 0644)" "$run/lead/log" || fail "a readable password file: $(cat "$run/lead/log")"
+grep -q s3cret "$run/lead/log" && fail "the password is shown: $(cat "$run/lead/log")"
+kill -0 "$lead_pid" 2>/dev/null || fail "the simulator ended on a readable password file"
+end "$lead_pid"
+chmod 600 "$run/lead/FD-630.view.ini"
+start lead "$(display lead)"
+wait_online 1 "with the right password from the view file"
 pub "route 1 2"
 wait_state '"stop_number":2'
+note "the right password from the view file"
 echo "ok"

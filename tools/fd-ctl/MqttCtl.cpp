@@ -140,6 +140,13 @@ int run(const CtlArguments& a)
         client.subscribe(answers, 1);
     else
         client.subscribe(topics.state(), 1);
+    if (a.kind == CtlArguments::Kind::Console && a.timeoutSeconds) {
+        QTimer::singleShot(int(*a.timeoutSeconds * 1000), &client, [&] {
+            err(QStringLiteral("the command had not run within %1 s (it still waits: fd-ctl cancel drops it)")
+                    .arg(*a.timeoutSeconds));
+            finish(kFailed);
+        });
+    }
     if (a.kind == CtlArguments::Kind::WaitStop && a.timeoutSeconds) {
         QTimer::singleShot(int(*a.timeoutSeconds * 1000), &client, [&] {
             err(QStringLiteral("stop %1 was not reached within %2 s").arg(a.stop).arg(*a.timeoutSeconds));
