@@ -1,9 +1,10 @@
 // The simulator on a real Mosquitto measured from outside, as a room meets it: the real
 // FD-630 leading a bus and another following it, each on an X server of its own (Xvfb);
 // a client publishes "next" and "back" in turn with libmosquitto and times until the fares
-// row of each panel on its screen has changed (XGetImage of the row, polled about every
-// half millisecond). p50/p99 of the leader's and the follower's panel as counters, and
-// the p50 of the leader's new state as the client receives it, and the machine's load.
+// row of each panel on its screen has changed (XGetImage of the row, looked at about every
+// half millisecond: look_ms). Counters: p50/p99 of the leader's and the follower's panel,
+// the p50 of the leader's new state as the client receives it, the machine's load.
+// Run with the broker as installed and with set_tcp_nodelay, commands 30 ms and 300 ms apart.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -25,10 +26,8 @@
 #include <memory>
 #include <mosquitto.h>
 #include <optional>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -47,45 +46,52 @@ constexpr int kRowWidth = 386;
 constexpr int kRowHeight = 36;
 constexpr int kStepTimeoutMs = 5000;
 
-// An X server of its own, from Xvfb -displayfd, read back through Xlib.
+// An X server of its own, read back through Xlib. On a number of its own, checked by
+// its lock file: -displayfd, while it looks for a free number, would bind and drop the
+// sockets of servers already running (other tests' or benchmarks').
 class PrivateX {
 public:
     PrivateX()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        int fds[2];
-        if (xvfb.isEmpty() || pipe(fds) != 0)
+        if (xvfb.isEmpty())
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const QByteArray program = QFile::encodeName(xvfb);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-        const bool spawned =
-            posix_spawn(&pid_, program.constData(), &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        QElapsedTimer t;
-        t.start();
-        while (spawned && t.elapsed() < 20000 && number.find('\n') == std::string::npos) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[16];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, std::size_t(n));
+        int n = 200 + int(getpid() % 700);
+        for (int tries = 0; tries < 100 && !display_; ++tries, n = 200 + (n - 200 + 1 + tries % 7) % 700) {
+            const QByteArray number = ":" + QByteArray::number(n);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            const char* argv[] = {"Xvfb", number.constData(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+            pid_t pid = -1;
+            const bool spawned =
+                posix_spawn(&pid, program.constData(), &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+            posix_spawn_file_actions_destroy(&actions);
+            if (!spawned)
+                return;
+            QElapsedTimer t;
+            t.start();
+            bool exited = false;   // the number was taken
+            while (t.elapsed() < 30000 && !(exited = waitpid(pid, nullptr, WNOHANG) != 0)) {
+                // The lock file names the server that holds the number: ours, not one met there.
+                QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+                if (lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toInt() == pid) {
+                    display_ = XOpenDisplay(number.constData());
+                    if (display_)
+                        break;
+                }
+                usleep(50000);
+            }
+            if (display_) {
+                pid_ = pid;
+                name_ = QString::fromLatin1(number);
+            } else if (!exited) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
         }
-        ::close(fds[0]);
-        if (number.find('\n') == std::string::npos)
-            return;
-        name_ = QStringLiteral(":%1").arg(QString::fromStdString(number).trimmed());
-        display_ = XOpenDisplay(name_.toLocal8Bit().constData());
     }
     ~PrivateX()
     {
@@ -173,6 +179,8 @@ public:
             else if (std::strcmp(m->topic, "fd630/bench/online") == 0)
                 s->online_ = payload == "1";
         });
+        // As the simulator's own clients: a command never waits behind the ACK of a PUBACK.
+        mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
         connected_ = mosquitto_connect(mosq_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
         mosquitto_subscribe(mosq_, nullptr, "fd630/bench/state", 1);
         mosquitto_subscribe(mosq_, nullptr, "fd630/bench/online", 1);
@@ -232,7 +240,7 @@ struct Step {
     int polls = 0;
 };
 
-std::optional<Step> step(Sender& sender, const PrivateX& lead, const PrivateX& follow, const char* line)
+std::optional<Step> step(Sender& sender, const PrivateX& lead, const PrivateX& follow, const char* line, int pauseMs)
 {
     const std::vector<char> leaderBefore = lead.row();
     const std::vector<char> followerBefore = follow.row();
@@ -248,14 +256,17 @@ std::optional<Step> step(Sender& sender, const PrivateX& lead, const PrivateX& f
             s.followerMs = double(t.nsecsElapsed()) / 1e6;
         if (t.elapsed() > kStepTimeoutMs)
             return std::nullopt;
-        ++s.polls;
+        if (s.leaderMs < 0 || s.followerMs < 0)
+            ++s.polls;
         sender.pump();
         if (s.stateMs < 0 && sender.states() != states)
             s.stateMs = double(t.nsecsElapsed()) / 1e6;
         usleep(200);
     }
-    // Both panels settle (and the replies come in) before the next command.
-    while (t.elapsed() < qint64(s.followerMs) + 30)
+    // Both panels settle (and the replies come in) before the next command: a quick hand
+    // on the buttons, or a slow one.
+    const qint64 done = t.elapsed();
+    while (t.elapsed() < done + pauseMs)
         sender.pump(5);
     return s;
 }
@@ -266,7 +277,12 @@ void BM_CommandToPanelsFromOutside(benchmark::State& state)
         state.SkipWithError("needs mosquitto and Xvfb");
         return;
     }
-    MosquittoBroker broker;
+    // The broker as installed, or with Nagle's algorithm off on its sockets: otherwise a
+    // small message that follows another within the peer's delayed ACK (up to 40 ms on
+    // Linux) waits for that ACK.
+    const bool noDelay = state.range(0) != 0;
+    const int pauseMs = int(state.range(1));
+    MosquittoBroker broker({}, {}, noDelay ? QStringLiteral("set_tcp_nodelay true\n") : QString());
     PrivateX leadScreen, followScreen;
     if (!leadScreen.ok() || !followScreen.ok()) {
         state.SkipWithError("Xvfb did not start");
@@ -293,7 +309,7 @@ void BM_CommandToPanelsFromOutside(benchmark::State& state)
     for (int warm = 0; warm < 6; ++warm) {
         std::optional<Step> s;
         for (int tries = 0; tries < 10 && !s; ++tries)
-            s = step(sender, leadScreen, followScreen, warm % 2 ? "back" : "next");
+            s = step(sender, leadScreen, followScreen, warm % 2 ? "back" : "next", pauseMs);
         if (!s) {
             state.SkipWithError("the follower's panel did not change");
             return;
@@ -304,7 +320,7 @@ void BM_CommandToPanelsFromOutside(benchmark::State& state)
     int polls = 0;
     bool forward = true;
     for (auto _ : state) {
-        const std::optional<Step> s = step(sender, leadScreen, followScreen, forward ? "next" : "back");
+        const std::optional<Step> s = step(sender, leadScreen, followScreen, forward ? "next" : "back", pauseMs);
         if (!s) {
             state.SkipWithError("a panel did not change within 5 s");
             return;
@@ -330,7 +346,16 @@ void BM_CommandToPanelsFromOutside(benchmark::State& state)
     state.counters["follower_p50_ms"] = percentile(followerMs, 0.5);
     state.counters["follower_p99_ms"] = percentile(followerMs, 0.99);
 }
-BENCHMARK(BM_CommandToPanelsFromOutside)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+// Arguments: set_tcp_nodelay on the broker (0: as installed), the pause between commands in ms.
+BENCHMARK(BM_CommandToPanelsFromOutside)
+    ->ArgNames({"nodelay", "pause_ms"})
+    ->Args({0, 30})
+    ->Args({1, 30})
+    ->Args({0, 300})
+    ->Args({1, 300})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(150);
 
 } // namespace
 

@@ -21,10 +21,11 @@ public:
                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     }
 
-    // user empty: anonymous clients allowed.
-    explicit MosquittoBroker(const QString& user = {}, const QString& password = {}) : port_(freePort())
+    // user empty: anonymous clients allowed. `lines`: more of the configuration.
+    explicit MosquittoBroker(const QString& user = {}, const QString& password = {}, const QString& lines = {})
+        : port_(freePort())
     {
-        QString conf = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(port_);
+        QString conf = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(port_) + lines;
         // As root the broker would change to its own user, who cannot read the test's files.
         if (geteuid() == 0)
             conf += QStringLiteral("user root\n");
