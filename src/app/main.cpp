@@ -12,6 +12,7 @@
 #include "app/ProgramIcon.h"
 #include "app/Simulator.h"
 #include "app/SettingsLocation.h"
+#include "app/TeardownLimit.h"
 #include "console/ConsoleCommandQueue.h"
 #include "console/ConsoleStateWatch.h"
 #include "console/frmCtl.h"
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
         return parsed.exitCode;
     }
 
+    // First, so that it is the last to go: it bounds the end of everything after it.
+    TeardownLimit teardown;
     FontconfigWarmUp fontconfig;
     // The stop name's native window (drawn straight on the screen) keeps the
     // panel's other controls as they are.
@@ -206,5 +209,9 @@ int main(int argc, char* argv[])
         if (QString why; !remote->registerOn(values.instance, &why))
             warn(QStringLiteral("remote control unavailable: ") + why);
     }
-    return app.exec();
+    const int status = app.exec();
+    // The settings are saved; a sound server or driver that hangs does not keep the process.
+    teardown.start(status, std::chrono::seconds(5),
+                   model.toStdString() + ": still ending after 5 s (a sound output not answering?): ended without waiting");
+    return status;
 }

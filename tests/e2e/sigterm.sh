@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: the simulator ended by SIGTERM (a logout, a shutdown, kill) saves its
 # settings as a confirmed exit does, removes its speech folder and exits 0; the next
-# start removes a temporary file that a killed save left.
+# start removes a temporary file that a killed save left. A sound server that takes the
+# connection and never answers does not keep the program from ending.
 set -u
 exe=${1:?usage: sigterm.sh FD-630 FD-CTL FD-DATA}
 ctl=${2:?usage: sigterm.sh FD-630 FD-CTL FD-DATA}
@@ -12,7 +13,7 @@ command -v dbus-daemon >/dev/null || { echo "dbus-daemon missing: skipped"; exit
 run=$(mktemp -d)
 . "$(dirname "$0")/xvfb.sh"
 dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & bpid=$!
-cleanup() { kill "${apid:-}" 2>/dev/null; kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
+cleanup() { kill "${apid:-}" ${spid:-} 2>/dev/null; kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
 for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
 xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
@@ -54,4 +55,28 @@ left=$(find "$run/settings" -name '.*fd630-*')
 [ -z "$left" ] || fail "temporary files left: $left"
 speech=$(find "$XDG_RUNTIME_DIR" -mindepth 2 -maxdepth 2 -name 'speech-*')
 [ -z "$speech" ] || fail "speech folder left: $speech"
+
+# The audio output starts on a thread of its own; here it waits for good on a sound
+# server that accepts and stays silent. The settings are saved and the program ends all
+# the same, within bounds.
+python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8)
+held = []
+while True:
+    held.append(s.accept()[0])
+' "$run/pulse" & spid=$!
+for _ in $(seq 100); do [ -S "$run/pulse" ] && break; sleep 0.1; done
+[ -S "$run/pulse" ] || fail "the silent sound server did not start"
+rm -f "$settings"
+SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$run/pulse" "$exe" --settings "$settings" >"$run/log" 2>&1 & apid=$!
+for _ in $(seq 300); do "$ctl" state >/dev/null 2>&1 && break; sleep 0.1; done
+"$ctl" late-night on || fail "late-night on was refused (silent sound server)"
+kill -TERM $apid
+for _ in $(seq 200); do kill -0 $apid 2>/dev/null || break; sleep 0.1; done
+kill -0 $apid 2>/dev/null && fail "still running 20 s after SIGTERM with a sound server that does not answer"
+wait $apid; rc=$?
+apid=
+[ $rc = 0 ] || fail "exit status $rc after SIGTERM (silent sound server)"
+"$data" dump-settings "$settings" | grep -q '^frmCtl.Check2 = 1 ' || fail "late night not saved (silent sound server)"
 echo "PASS"
