@@ -38,7 +38,7 @@ struct MediaEncoder::Impl {
         qint64 startMs = 0, endMs = 0;
         QString text;
     };
-    static constexpr std::size_t kMaxWaiting = 8;
+    static constexpr std::size_t kMaxWaiting = 16;
 
     QLibrary module;
     std::unique_ptr<MediaEncoderBackend> backend;
@@ -108,6 +108,12 @@ struct MediaEncoder::Impl {
         if (!failure.isEmpty()) {
             *error = failure;
             return false;
+        }
+        // Sound comes in short pieces: those in a row are one job, so the worker
+        // is woken once for them.
+        if (job.kind == Job::Kind::Audio && !jobs.empty() && jobs.back().kind == Job::Kind::Audio) {
+            jobs.back().samples.insert(jobs.back().samples.end(), job.samples.begin(), job.samples.end());
+            return true;
         }
         jobs.push_back(std::move(job));
         lock.unlock();

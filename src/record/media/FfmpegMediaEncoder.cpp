@@ -49,6 +49,82 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
+// A picture enlarged n x n exactly (no edge to repeat) is converted at its own
+// size and its planes enlarged: the same frame as the conversion of the enlarged
+// picture, for a sixteenth of the work at scale 4.
+struct SmallPicture {
+    SwsContext* sws = nullptr;
+    std::uint8_t* rgb = nullptr;
+    int stride = 0;
+    FramePtr frame;
+    QSize size;
+
+    SmallPicture() = default;
+    SmallPicture(const SmallPicture&) = delete;
+    SmallPicture& operator=(const SmallPicture&) = delete;
+    ~SmallPicture()
+    {
+        sws_freeContext(sws);
+        av_free(rgb);
+    }
+
+    // False (nothing done) unless the picture fits: 4:2:0 wants n even, so that each
+    // 2 x 2 block is one pixel's.
+    bool convert(const QImage& image, int fx, int fy, AVFrame* f)
+    {
+        const int n = fx;
+        const bool half = f->format == AV_PIX_FMT_YUV420P;
+        if (n < 2 || fy != n || (half && n % 2 != 0) || (!half && f->format != AV_PIX_FMT_YUV444P))
+            return false;
+        const int iw = image.width(), ih = image.height();
+        if (iw * n != f->width || ih * n != f->height)
+            return false;
+        if (!sws || size != image.size()) {
+            sws_freeContext(sws);
+            av_free(rgb);
+            sws = sws_getContext(iw, ih, AV_PIX_FMT_BGRA, iw, ih, AV_PIX_FMT_YUV444P, SWS_POINT, nullptr, nullptr,
+                                 nullptr);
+            stride = (iw * 4 + 64 + 63) & ~63;
+            rgb = static_cast<std::uint8_t*>(av_malloc(std::size_t(stride) * std::size_t(ih)));
+            frame.reset(av_frame_alloc());
+            size = image.size();
+            if (!sws || !rgb || !frame)
+                return false;
+            frame->format = AV_PIX_FMT_YUV444P;
+            frame->width = iw;
+            frame->height = ih;
+            if (av_frame_get_buffer(frame.get(), 0) < 0) {
+                frame.reset();
+                return false;
+            }
+        }
+        if (!sws || !rgb || !frame)
+            return false;
+        // Copied into a padded buffer: the converter may read past a line's end.
+        for (int y = 0; y < ih; ++y)
+            std::memcpy(rgb + std::ptrdiff_t(y) * stride, image.constScanLine(y), std::size_t(iw) * 4);
+        const std::uint8_t* planes[4] = {rgb, nullptr, nullptr, nullptr};
+        const int strides[4] = {stride, 0, 0, 0};
+        sws_scale(sws, planes, strides, 0, ih, frame->data, frame->linesize);
+        const int c = half ? n / 2 : n;
+        for (int p = 0; p < 3; ++p)
+            enlarge(frame->data[p], frame->linesize[p], iw, ih, p == 0 ? n : c, f->data[p], f->linesize[p]);
+        return true;
+    }
+
+    static void enlarge(const std::uint8_t* in, int inStride, int w, int h, int n, std::uint8_t* out, int outStride)
+    {
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* first = out + std::ptrdiff_t(y) * n * outStride;
+            const std::uint8_t* line = in + std::ptrdiff_t(y) * inStride;
+            for (int x = 0; x < w; ++x)
+                std::memset(first + std::ptrdiff_t(x) * n, line[x], std::size_t(n));
+            for (int k = 1; k < n; ++k)
+                std::memcpy(first + std::ptrdiff_t(k) * outStride, first, std::size_t(w) * std::size_t(n));
+        }
+    }
+};
+
 } // namespace
 
 class FfmpegMediaEncoder final : public MediaEncoderBackend {
@@ -100,6 +176,7 @@ struct FfmpegMediaEncoder::Impl {
     std::int64_t nextVideoPts = 0;
     qint64 lastFrameKey = 0;   // the picture the video frame holds now
     QSize lastFrameSize;
+    SmallPicture small;
 
     // The picture (w x h, or a whole fx x fy times smaller) into a video frame, the
     // bands side by side. An odd picture in an even frame: its last column and row repeat.
@@ -186,6 +263,7 @@ struct FfmpegMediaEncoder::Impl {
         std::vector<Band> bands;
         qint64 lastKey = 0;
         QSize lastSize;
+        SmallPicture small;
         std::thread thread;
         std::mutex mutex;
         std::condition_variable changed;
@@ -277,7 +355,7 @@ struct FfmpegMediaEncoder::Impl {
                 const bool same = item->image.cacheKey() == lastKey && item->image.size() == lastSize;
                 lastKey = item->image.cacheKey();
                 lastSize = item->image.size();
-                if (!same)
+                if (!same && !small.convert(item->image, item->fx, item->fy, f))
                     owner.convertBands(item->image, item->fx, item->fy, f, bands);
                 f->pts = item->pts;
                 f->pict_type = item->key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -769,7 +847,8 @@ bool FfmpegMediaEncoder::addFrame(const QImage& frame)
     if (!same) switch (d->settings.container) {
     case Container::WebM:
     case Container::Mp4:
-        d->convertBands(image, blocks ? fx : 1, blocks ? fy : 1, f, d->bands);
+        if (!blocks || !d->small.convert(image, fx, fy, f))
+            d->convertBands(image, blocks ? fx : 1, blocks ? fy : 1, f, d->bands);
         break;
     case Container::Gif:
         d->fillPal8(image);
