@@ -6,11 +6,8 @@
 #include "panel/Form1.h"
 
 PanelZoomFile::PanelZoomFile(const QString& folder, const QString& modelName)
+    : path_(IniValuesFile::viewFilePath(folder, modelName))
 {
-    QString f = folder;
-    if (!f.isEmpty() && !f.endsWith(u'/'))
-        f += u'/';
-    path_ = f + modelName + QStringLiteral(".view.ini");
 }
 
 int PanelZoomFile::load() const

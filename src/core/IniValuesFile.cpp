@@ -46,4 +46,12 @@ bool save(const QString& path, const Values& values, SafeFile::Error* error)
     return SafeFile::write(path, done.readAll(), error);
 }
 
+QString viewFilePath(const QString& folder, const QString& modelName)
+{
+    QString f = folder;
+    if (!f.isEmpty() && !f.endsWith(u'/'))
+        f += u'/';
+    return f + modelName + QStringLiteral(".view.ini");
+}
+
 } // namespace IniValuesFile

@@ -17,4 +17,7 @@ using Values = std::vector<std::pair<QString, QVariant>>;
 
 bool save(const QString& path, const Values& values, SafeFile::Error* error = nullptr);
 
+// The simulator's own view file beside its settings file: <folder>/<model>.view.ini.
+QString viewFilePath(const QString& folder, const QString& modelName);
+
 } // namespace IniValuesFile

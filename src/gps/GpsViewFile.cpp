@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include "core/IniValuesFile.h"
 #include "core/SafeFile.h"
 
 namespace {
@@ -32,11 +33,8 @@ bool isSection(const QString& line)
 } // namespace
 
 GpsViewFile::GpsViewFile(const QString& folder, const QString& modelName)
+    : path_(IniValuesFile::viewFilePath(folder, modelName))
 {
-    QString f = folder;
-    if (!f.isEmpty() && !f.endsWith(u'/'))
-        f += u'/';
-    path_ = f + modelName + QStringLiteral(".view.ini");
 }
 
 std::optional<bool> GpsViewFile::stepByPosition() const

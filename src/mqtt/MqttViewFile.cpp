@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <sys/stat.h>
 
+#include "core/IniValuesFile.h"
+
 namespace {
 
 const QString kSection = QStringLiteral("Mqtt/");
@@ -21,11 +23,8 @@ QString valueOf(const QSettings& file, const QString& key)
 } // namespace
 
 MqttViewFile::MqttViewFile(const QString& folder, const QString& modelName)
+    : path_(IniValuesFile::viewFilePath(folder, modelName))
 {
-    QString f = folder;
-    if (!f.isEmpty() && !f.endsWith(u'/'))
-        f += u'/';
-    path_ = f + modelName + QStringLiteral(".view.ini");
 }
 
 MqttViewFile::Choice MqttViewFile::resolve(const Given& given) const
