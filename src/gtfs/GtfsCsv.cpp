@@ -1,5 +1,7 @@
 #include "gtfs/GtfsCsv.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,7 +64,7 @@ bool GtfsCsvReader::more()
         QString why;
         const qint64 got = source_.read(buf_.data() + len_, qint64(buf_.size() - len_), &why);
         if (got < 0) {
-            fail(why.isEmpty() ? QStringLiteral("%1: cannot be read").arg(file_) : why);
+            fail(why.isEmpty() ? QCoreApplication::translate("Gtfs", "%1: cannot be read").arg(file_) : why);
             return false;
         }
         if (got == 0) {
@@ -88,9 +90,9 @@ bool GtfsCsvReader::append(const char* p, std::size_t n)
     const std::size_t fieldStart = ends_.empty() ? 0 : ends_.back();
     if (fields_.size() - fieldStart + n > std::size_t(kMaxFieldBytes)) {
         const QString column = ends_.size() < header_.size()
-                                   ? QStringLiteral("the column %1").arg(gtfsQuoted(header_[ends_.size()]))
-                                   : QStringLiteral("column %1").arg(ends_.size() + 1);
-        fail(QStringLiteral("%1 line %2, %3: a field longer than %4 KB; no feed has such a field")
+                                   ? QCoreApplication::translate("Gtfs", "the column %1").arg(gtfsQuoted(header_[ends_.size()]))
+                                   : QCoreApplication::translate("Gtfs", "column %1").arg(ends_.size() + 1);
+        fail(QCoreApplication::translate("Gtfs", "%1 line %2, %3: a field longer than %4 KB; no feed has such a field")
                  .arg(file_)
                  .arg(rowLine_)
                  .arg(column)
@@ -99,7 +101,7 @@ bool GtfsCsvReader::append(const char* p, std::size_t n)
     }
     recordBytes_ += n;
     if (recordBytes_ > std::size_t(kMaxRecordBytes)) {
-        fail(QStringLiteral("%1 line %2: a line longer than %3 MB; no feed has such a line")
+        fail(QCoreApplication::translate("Gtfs", "%1 line %2: a line longer than %3 MB; no feed has such a line")
                  .arg(file_)
                  .arg(rowLine_)
                  .arg(kMaxRecordBytes / (1024 * 1024)));
@@ -204,7 +206,7 @@ bool GtfsCsvReader::checkText()
             if (!gtfsIsUtf8(std::string_view(fields_).substr(begin, end - begin))) {
                 notUtf8_ = !bom_;
                 badLine_ = rowLine_;
-                fail(QStringLiteral("%1 line %2: the text is not UTF-8").arg(file_).arg(rowLine_));
+                fail(QCoreApplication::translate("Gtfs", "%1 line %2: the text is not UTF-8").arg(file_).arg(rowLine_));
                 return false;
             }
             begin = end;
@@ -222,7 +224,7 @@ bool GtfsCsvReader::checkText()
             converted_ += Cp932::decode(f.data(), qsizetype(f.size())).toUtf8().toStdString();
         } else {
             badLine_ = rowLine_;
-            fail(QStringLiteral("%1 line %2: the text is neither UTF-8 nor Shift_JIS").arg(file_).arg(rowLine_));
+            fail(QCoreApplication::translate("Gtfs", "%1 line %2: the text is neither UTF-8 nor Shift_JIS").arg(file_).arg(rowLine_));
             return false;
         }
         end = std::uint32_t(converted_.size());
@@ -244,7 +246,7 @@ bool GtfsCsvReader::readHeader()
             continue;
         for (std::size_t d = c + 1; d < names.size(); ++d) {
             if (names[d] == names[c]) {
-                fail(QStringLiteral("%1: the column %2 appears twice in the header (columns %3 and %4)")
+                fail(QCoreApplication::translate("Gtfs", "%1: the column %2 appears twice in the header (columns %3 and %4)")
                          .arg(file_, gtfsQuoted(names[c]))
                          .arg(c + 1)
                          .arg(d + 1));

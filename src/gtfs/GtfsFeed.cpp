@@ -1,5 +1,6 @@
 #include "gtfs/GtfsFeed.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,14 +55,14 @@ public:
     {
         const zip_int64_t got = zip_fread(file_, buf, zip_uint64_t(max));
         if (got < 0) {
-            *error = QStringLiteral("%1: cannot be unpacked: %2")
+            *error = QCoreApplication::translate("Gtfs", "%1: cannot be unpacked: %2")
                          .arg(name_, QString::fromLocal8Bit(zip_file_strerror(file_)));
             return -1;
         }
         total_ += got;
         // The stored sizes are only claims: the bounds hold for what really comes out.
         if (total_ > limit_) {
-            *error = QStringLiteral("%1: unpacks to more than %2 times its packed size; refused as a zip bomb")
+            *error = QCoreApplication::translate("Gtfs", "%1: unpacks to more than %2 times its packed size; refused as a zip bomb")
                          .arg(name_)
                          .arg(feed_.limits_.inflateRatio);
             return -1;
@@ -86,14 +87,14 @@ public:
     {
         if (file_.open(QIODevice::ReadOnly))
             return true;
-        *error = QStringLiteral("%1: cannot open: %2").arg(name_, file_.errorString());
+        *error = QCoreApplication::translate("Gtfs", "%1: cannot open: %2").arg(name_, file_.errorString());
         return false;
     }
     qint64 read(char* buf, qint64 max, QString* error) override
     {
         const qint64 got = file_.read(buf, max);
         if (got < 0) {
-            *error = QStringLiteral("%1: cannot read: %2").arg(name_, file_.errorString());
+            *error = QCoreApplication::translate("Gtfs", "%1: cannot read: %2").arg(name_, file_.errorString());
             return -1;
         }
         return feed_.charge(got, name_, error) ? got : -1;
@@ -130,12 +131,12 @@ bool GtfsFeed::charge(qint64 bytes, const QString& name, QString* error)
     bytesRead_ += bytes;
     if (stopped_ || (progress_ && !progress_(bytesRead_))) {
         stopped_ = true;
-        *error = QStringLiteral("%1: reading stopped").arg(name);
+        *error = QCoreApplication::translate("Gtfs", "%1: reading stopped").arg(name);
         return false;
     }
     if (bytesRead_ <= limits_.feedBytes)
         return true;
-    *error = QStringLiteral("%1: the feed holds more than the %2 of text an import reads")
+    *error = QCoreApplication::translate("Gtfs", "%1: the feed holds more than the %2 of text an import reads")
                  .arg(name, megabytes(limits_.feedBytes));
     return false;
 }
@@ -178,14 +179,14 @@ bool GtfsFeed::open(const QString& path, QString* error, const QString& folder)
     if (info.isDir()) {
         const QFileInfo inner(QDir(info.absoluteFilePath()).filePath(folder));
         if (!inner.isDir()) {
-            *error = QStringLiteral("%1: has no folder \"%2\"").arg(path, folder);
+            *error = QCoreApplication::translate("Gtfs", "%1: has no folder \"%2\"").arg(path, folder);
             return false;
         }
         folder_ = inner.absoluteFilePath();
         return true;
     }
     if (!info.exists()) {
-        *error = QStringLiteral("%1: no such file or folder").arg(path);
+        *error = QCoreApplication::translate("Gtfs", "%1: no such file or folder").arg(path);
         return false;
     }
     int code = 0;
@@ -193,7 +194,7 @@ bool GtfsFeed::open(const QString& path, QString* error, const QString& folder)
     if (!archive) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
-        *error = QStringLiteral("%1: not a readable zip archive or folder (%2)").arg(path, zipMessage(&ze));
+        *error = QCoreApplication::translate("Gtfs", "%1: not a readable zip archive or folder (%2)").arg(path, zipMessage(&ze));
         zip_error_fini(&ze);
         return false;
     }
@@ -213,7 +214,7 @@ bool GtfsFeed::openZip(const QByteArray& bytes, QString* error, const QString& f
     zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &ze);
     zip_t* archive = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
     if (!archive) {
-        *error = QStringLiteral("not a readable zip archive (%1)").arg(zipMessage(&ze));
+        *error = QCoreApplication::translate("Gtfs", "not a readable zip archive (%1)").arg(zipMessage(&ze));
         if (src)
             zip_source_free(src);
         zip_error_fini(&ze);
@@ -247,7 +248,7 @@ bool GtfsFeed::openArchive(zip_t* archive, QString* error, const QString& folder
         const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/');
         if (name.startsWith(u'/') || name.startsWith(u'\\') || parts.contains(QStringLiteral(".."))
             || (parts.first().size() == 2 && parts.first()[1] == u':')) {
-            *error = QStringLiteral("the archive holds the member %1, whose name leads outside it; refused")
+            *error = QCoreApplication::translate("Gtfs", "the archive holds the member %1, whose name leads outside it; refused")
                          .arg(gtfsQuoted(name));
             return false;
         }
@@ -264,14 +265,14 @@ bool GtfsFeed::openArchive(zip_t* archive, QString* error, const QString& folder
         while (chosen.endsWith(u'/'))
             chosen.chop(1);
         if (!byFolder.count(chosen)) {
-            *error = QStringLiteral("the archive has no folder \"%1\"").arg(folder);
+            *error = QCoreApplication::translate("Gtfs", "the archive has no folder \"%1\"").arg(folder);
             return false;
         }
     } else if (feedFolders.size() > 1) {
         QStringList names;
         for (const QString& f : feedFolders)
-            names << (f.isEmpty() ? QStringLiteral("(the top level)") : u'"' + f + u'"');
-        *error = QStringLiteral("the archive holds %1 feeds, in %2: choose one with --folder NAME")
+            names << (f.isEmpty() ? QCoreApplication::translate("Gtfs", "(the top level)") : u'"' + f + u'"');
+        *error = QCoreApplication::translate("Gtfs", "the archive holds %1 feeds, in %2: choose one with --folder NAME")
                      .arg(feedFolders.size())
                      .arg(names.join(QStringLiteral(", ")));
         return false;
@@ -307,12 +308,12 @@ std::unique_ptr<GtfsByteSource> GtfsFeed::source(const QString& name, QString* e
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_->archive, index, 0, &st) != 0) {
-        *error = QStringLiteral("%1: cannot be read from the archive: %2")
+        *error = QCoreApplication::translate("Gtfs", "%1: cannot be read from the archive: %2")
                      .arg(name, QString::fromLocal8Bit(zip_strerror(zip_->archive)));
         return nullptr;
     }
     if ((st.valid & ZIP_STAT_SIZE) && qint64(st.size) > limits_.feedBytes - bytesRead_) {
-        *error = QStringLiteral("%1: the feed holds more than the %2 of text an import reads")
+        *error = QCoreApplication::translate("Gtfs", "%1: the feed holds more than the %2 of text an import reads")
                      .arg(name, megabytes(limits_.feedBytes));
         return nullptr;
     }
@@ -321,14 +322,14 @@ std::unique_ptr<GtfsByteSource> GtfsFeed::source(const QString& name, QString* e
                                                             ? limits_.feedBytes
                                                             : packed * limits_.inflateRatio);
     if ((st.valid & ZIP_STAT_SIZE) && qint64(st.size) > limit) {
-        *error = QStringLiteral("%1: unpacks to more than %2 times its packed size; refused as a zip bomb")
+        *error = QCoreApplication::translate("Gtfs", "%1: unpacks to more than %2 times its packed size; refused as a zip bomb")
                      .arg(name)
                      .arg(limits_.inflateRatio);
         return nullptr;
     }
     zip_file_t* file = zip_fopen_index(zip_->archive, index, 0);
     if (!file) {
-        *error = QStringLiteral("%1: cannot be read from the archive: %2")
+        *error = QCoreApplication::translate("Gtfs", "%1: cannot be read from the archive: %2")
                      .arg(name, QString::fromLocal8Bit(zip_strerror(zip_->archive)));
         return nullptr;
     }
@@ -355,7 +356,7 @@ bool GtfsFeed::readTable(const QString& name, const std::function<bool(const Gtf
         if (!csv.failed())
             break;
         if (!csv.notUtf8()) {
-            *error = notUtf8Line ? QStringLiteral("%1: the text is neither UTF-8 (line %2 is not) nor Shift_JIS (line %3 is not)")
+            *error = notUtf8Line ? QCoreApplication::translate("Gtfs", "%1: the text is neither UTF-8 (line %2 is not) nor Shift_JIS (line %3 is not)")
                                        .arg(name)
                                        .arg(notUtf8Line)
                                        .arg(csv.badLine())
@@ -365,7 +366,7 @@ bool GtfsFeed::readTable(const QString& name, const std::function<bool(const Gtf
         notUtf8Line = csv.badLine();
     }
     if (notUtf8Line && warnings)
-        *warnings << QStringLiteral("%1 is not UTF-8 (line %2 is not): read as Shift_JIS (code page 932)")
+        *warnings << QCoreApplication::translate("Gtfs", "%1 is not UTF-8 (line %2 is not): read as Shift_JIS (code page 932)")
                          .arg(name)
                          .arg(notUtf8Line);
     return true;

@@ -1,6 +1,7 @@
 #include "gtfs/GtfsImport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -92,7 +93,7 @@ int GtfsImport::trip(const QString& tripId, QString* error) const
 {
     const int t = model_.tripIndex(tripId.toStdString());
     if (t < 0)
-        *error = QStringLiteral("trips.txt has no trip %1").arg(gtfsQuoted(tripId));
+        *error = QCoreApplication::translate("Gtfs", "trips.txt has no trip %1").arg(gtfsQuoted(tripId));
     return t;
 }
 
@@ -128,19 +129,19 @@ bool GtfsImport::readingsFile(const GtfsReadingsMerge::Pairs& offered, const QSt
     QFile file(readingsPath);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("%1: cannot be read (%2), so the readings cannot be added to it")
+            *error = QCoreApplication::translate("Gtfs", "%1: cannot be read (%2), so the readings cannot be added to it")
                          .arg(readingsPath, file.errorString());
             return false;
         }
         if (file.size() > kMaxReadingsBytes) {
-            *error = QStringLiteral("%1: larger than %2 MB, so the readings are not added to it")
+            *error = QCoreApplication::translate("Gtfs", "%1: larger than %2 MB, so the readings are not added to it")
                          .arg(readingsPath)
                          .arg(kMaxReadingsBytes >> 20);
             return false;
         }
         existing = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            *error = QStringLiteral("%1: cannot be read (%2), so the readings cannot be added to it")
+            *error = QCoreApplication::translate("Gtfs", "%1: cannot be read (%2), so the readings cannot be added to it")
                          .arg(readingsPath, file.errorString());
             return false;
         }
@@ -153,7 +154,7 @@ bool GtfsImport::readingsFile(const GtfsReadingsMerge::Pairs& offered, const QSt
     readings += SpeechReadings::write(out->readings.added);
     if (out->readings.merged.size() > std::size_t(SpeechReadings::kMaxEntries)
         || readings.size() > SpeechReadings::kMaxFileBytes)
-        out->warnings << QStringLiteral("%1 holds %2 readings (%3 bytes): the simulator reads at most %4 in a file "
+        out->warnings << QCoreApplication::translate("Gtfs", "%1 holds %2 readings (%3 bytes): the simulator reads at most %4 in a file "
                                         "of at most %5 bytes")
                              .arg(readingsPath)
                              .arg(out->readings.merged.size())

@@ -1,5 +1,7 @@
 #include "gtfs/GtfsModel.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,7 +18,7 @@ bool columns(const GtfsCsvReader& csv, const QString& file, std::initializer_lis
     for (const char* name : names) {
         *out = csv.column(name);
         if (*out < 0) {
-            *error = QStringLiteral("%1: the column %2 is missing").arg(file, QString::fromLatin1(name));
+            *error = QCoreApplication::translate("Gtfs", "%1: the column %2 is missing").arg(file, QString::fromLatin1(name));
             return false;
         }
         ++out;
@@ -94,7 +96,7 @@ bool GtfsModel::hold(std::size_t bytes, const QString& file, int line, QString* 
     held_ += bytes;
     if (held_ <= options_.maxBytes)
         return true;
-    *error = QStringLiteral("%1 line %2: the feed holds more than the %3 MB an import keeps in memory")
+    *error = QCoreApplication::translate("Gtfs", "%1 line %2: the feed holds more than the %3 MB an import keeps in memory")
                  .arg(file)
                  .arg(line)
                  .arg(options_.maxBytes >> 20);
@@ -116,7 +118,7 @@ bool GtfsModel::readRequired(GtfsFeed& feed, const QString& file,
                              const std::function<bool(const GtfsCsvReader&)>& row, QString* error)
 {
     if (!feed.has(file)) {
-        *error = QStringLiteral("the feed has no %1").arg(file);
+        *error = QCoreApplication::translate("Gtfs", "the feed has no %1").arg(file);
         return false;
     }
     return readTable(feed, file, begin, row, error);
@@ -142,7 +144,7 @@ bool GtfsModel::load(GtfsFeed& feed, QString* error, const Options& options)
     options_ = options;
     if (!feed.has(QStringLiteral("stops.txt")) && !feed.has(QStringLiteral("routes.txt"))
         && !feed.has(QStringLiteral("trips.txt")) && !feed.has(QStringLiteral("stop_times.txt"))) {
-        *error = QStringLiteral("the feed has no routes: it holds none of stops.txt, routes.txt, trips.txt and "
+        *error = QCoreApplication::translate("Gtfs", "the feed has no routes: it holds none of stops.txt, routes.txt, trips.txt and "
                                 "stop_times.txt");
         return false;
     }
@@ -170,7 +172,7 @@ bool GtfsModel::lookAt(GtfsFeed& feed, const QString& file, std::initializer_lis
         },
         [](const GtfsCsvReader&) { return false; }, &error, &warnings);
     if (!error.isEmpty())
-        warnings << error + QStringLiteral(" (no matter for a listing; an import needs it)");
+        warnings << error + QCoreApplication::translate("Gtfs", " (no matter for a listing; an import needs it)");
     return ok;
 }
 
@@ -280,8 +282,8 @@ bool GtfsModel::loadRoutes(GtfsFeed& feed, QString* error)
         error))
         return false;
     if (routes.empty()) {
-        *error = header ? QStringLiteral("the feed has no routes (%1 lists none)").arg(file)
-                        : QStringLiteral("the feed has no routes (%1 is empty)").arg(file);
+        *error = header ? QCoreApplication::translate("Gtfs", "the feed has no routes (%1 lists none)").arg(file)
+                        : QCoreApplication::translate("Gtfs", "the feed has no routes (%1 is empty)").arg(file);
         return false;
     }
     return true;
@@ -373,7 +375,7 @@ bool GtfsModel::loadStopTimes(GtfsFeed& feed, QString* error)
             }
             const std::optional<std::int64_t> sequence = integer(csv.field(col[2]));
             if (!sequence) {
-                *error = QStringLiteral("%1 line %2: the stop_sequence %3 is not a whole number")
+                *error = QCoreApplication::translate("Gtfs", "%1 line %2: the stop_sequence %3 is not a whole number")
                              .arg(file)
                              .arg(csv.line())
                              .arg(gtfsQuoted(csv.field(col[2])));
@@ -410,11 +412,11 @@ bool GtfsModel::loadStopTimes(GtfsFeed& feed, QString* error)
         error))
         return false;
     if (strayRows > 0)
-        warnings << QStringLiteral("%1: %2 %3 for trips that trips.txt does not have (the first, line %4: trip %5); "
+        warnings << QCoreApplication::translate("Gtfs", "%1: %2 %3 for trips that trips.txt does not have (the first, line %4: trip %5); "
                                    "left out")
                         .arg(file)
                         .arg(strayRows)
-                        .arg(strayRows == 1 ? QStringLiteral("row is") : QStringLiteral("rows are"))
+                        .arg(strayRows == 1 ? QCoreApplication::translate("Gtfs", "row is") : QCoreApplication::translate("Gtfs", "rows are"))
                         .arg(strayLine)
                         .arg(gtfsQuoted(strayTrip));
     for (GtfsTrip& t : trips) {
@@ -441,7 +443,7 @@ bool GtfsModel::loadFares(GtfsFeed& feed, QString* error)
             [&](const GtfsCsvReader& csv) {
                 const std::optional<std::int64_t> yen = price(csv.field(col[1]));
                 if (!yen) {
-                    *error = QStringLiteral("%1 line %2: the price %3 is not a number of yen")
+                    *error = QCoreApplication::translate("Gtfs", "%1 line %2: the price %3 is not a number of yen")
                                  .arg(file)
                                  .arg(csv.line())
                                  .arg(gtfsQuoted(csv.field(col[1])));

@@ -1,5 +1,6 @@
 #include "gtfs/GtfsRouteImport.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ int GtfsRouteImport::chooseTrip(const GtfsModel& model, const std::string& route
     const int route = model.routeIndex(routeId);
     const QString id = gtfsQuoted(QString::fromStdString(routeId));
     if (route < 0) {
-        *error = QStringLiteral("routes.txt has no route %1").arg(id);
+        *error = QCoreApplication::translate("Gtfs", "routes.txt has no route %1").arg(id);
         return -1;
     }
     int best = -1;
@@ -56,9 +57,9 @@ int GtfsRouteImport::chooseTrip(const GtfsModel& model, const std::string& route
     }
     if (best < 0) {
         if (trips.empty())
-            *error = QStringLiteral("route %1 has no trips in trips.txt").arg(id);
+            *error = QCoreApplication::translate("Gtfs", "route %1 has no trips in trips.txt").arg(id);
         else
-            *error = QStringLiteral("route %1 has no trips with direction_id %2").arg(id).arg(direction);
+            *error = QCoreApplication::translate("Gtfs", "route %1 has no trips with direction_id %2").arg(id).arg(direction);
     }
     return best;
 }
@@ -90,11 +91,11 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
     const QString tripId = gtfsQuoted(QString::fromStdString(trip.id));
     const std::size_t n = trip.stopTimes.size();
     if (n == 0) {
-        *error = QStringLiteral("trip %1 has no stops in stop_times.txt").arg(tripId);
+        *error = QCoreApplication::translate("Gtfs", "trip %1 has no stops in stop_times.txt").arg(tripId);
         return false;
     }
     if (n > std::size_t(FareTable::kRows)) {
-        *error = QStringLiteral("trip %1 has %2 stops; the fare table holds at most %3")
+        *error = QCoreApplication::translate("Gtfs", "trip %1 has %2 stops; the fare table holds at most %3")
                      .arg(tripId)
                      .arg(n)
                      .arg(FareTable::kRows);
@@ -103,7 +104,7 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
     std::vector<const GtfsStop*> stops;
     for (const GtfsStopTime& st : trip.stopTimes) {
         if (st.stop < 0) {
-            *error = QStringLiteral("stop_times.txt: trip %1 stops at %2, which stops.txt does not have")
+            *error = QCoreApplication::translate("Gtfs", "stop_times.txt: trip %1 stops at %2, which stops.txt does not have")
                          .arg(tripId, gtfsQuoted(QString::fromStdString(model.stopId(st))));
             return false;
         }
@@ -135,7 +136,7 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
         stored = Cp932SafeText::nearest(stored);
         const QString kept = cutToBytes(stored, kMaxNameBytes);
         if (wasCut || kept.size() < stored.size())
-            cut << QStringLiteral("%1 (%2 characters) cut to the %3 bytes a record holds")
+            cut << QCoreApplication::translate("Gtfs", "%1 (%2 characters) cut to the %3 bytes a record holds")
                        .arg(gtfsQuoted(text))
                        .arg(text.size())
                        .arg(kMaxNameBytes);
@@ -176,14 +177,14 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
             const std::optional<std::int64_t> yen = fares.fare(stops[from]->zone, stops[s]->zone, passed);
             if (!yen) {
                 if (unpriced.emplace(from, s).second && ++unpricedCount <= kWarningsShown)
-                    warnings << QStringLiteral("no fare rule from %1 (zone %2) to %3 (zone %4): fare 0")
+                    warnings << QCoreApplication::translate("Gtfs", "no fare rule from %1 (zone %2) to %3 (zone %4): fare 0")
                                     .arg(gtfsQuoted(stops[from]->name), gtfsQuoted(model.zoneName(stops[from]->zone)),
                                          gtfsQuoted(stops[s]->name), gtfsQuoted(model.zoneName(stops[s]->zone)));
                 continue;
             }
             std::int64_t value = *yen;
             if (value > std::numeric_limits<std::int16_t>::max()) {
-                warnings << QStringLiteral("the fare from %1 to %2 (%3 yen) is larger than a fare column "
+                warnings << QCoreApplication::translate("Gtfs", "the fare from %1 to %2 (%3 yen) is larger than a fare column "
                                            "holds: %4 written")
                                 .arg(gtfsQuoted(stops[from]->name), gtfsQuoted(stops[s]->name))
                                 .arg(value)
@@ -194,12 +195,12 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
         }
     }
     if (unpricedCount > kWarningsShown)
-        warnings << QStringLiteral("… and %1 more pairs of stops without a fare rule (fare 0)")
+        warnings << QCoreApplication::translate("Gtfs", "… and %1 more pairs of stops without a fare rule (fare 0)")
                         .arg(unpricedCount - kWarningsShown);
     if (issuer.size() > std::size_t(FareTable::kColumns))
-        warnings << QStringLiteral("tickets above %1 have no fare column").arg(FareTable::kColumns);
+        warnings << QCoreApplication::translate("Gtfs", "tickets above %1 have no fare column").arg(FareTable::kColumns);
     if (n == 1)
-        warnings << QStringLiteral("trip %1 has only one stop: no start section can be entered").arg(tripId);
+        warnings << QCoreApplication::translate("Gtfs", "trip %1 has only one stop: no start section can be entered").arg(tripId);
 
     headsign = gtfsHeadsign(model, trip);
     TapeItem greeting;
@@ -211,7 +212,7 @@ bool GtfsRouteImport::build(const GtfsModel& model, int tripIndex, QString* erro
         unplaced += std::isnan(stop->lat) ? 1 : 0;
     }
     if (unplaced > 0)
-        warnings << QStringLiteral("%1 of the %2 stops have no stop_lat/stop_lon: their positions are left empty")
+        warnings << QCoreApplication::translate("Gtfs", "%1 of the %2 stops have no stop_lat/stop_lon: their positions are left empty")
                         .arg(unplaced)
                         .arg(n);
     std::set<QString> seen;

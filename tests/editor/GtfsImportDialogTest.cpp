@@ -23,6 +23,7 @@
 #include "core/Cp932.h"
 #include "editor/EditorWindow.h"
 #include "editor/RouteDocument.h"
+#include "gtfs/GtfsJapanese.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,8 +37,18 @@ protected:
         EditorWindow::Options o;
         o.scrollClock = &clock;
         o.rememberRecent = false;
+        // As fd-edit has it: the import's messages in Japanese. Installed before any window, as
+        // there: the change of language it posts would reset a message box's own button texts.
+        QCoreApplication::installTranslator(&japanese);
+        QCoreApplication::sendPostedEvents();
         window = std::make_unique<EditorWindow>(std::move(o));
         window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::removeTranslator(&japanese);
+        QCoreApplication::sendPostedEvents();
     }
 
     QString feed(const GtfsFeedFixture& fixture, const QString& name)
@@ -89,6 +100,7 @@ protected:
         return le16(2) + hy3Record("\x89\x77\x91\x4F", 1, {}) + hy3Record("\x8E\x73\x96\xF0\x8F\x8A", 2, {170});
     }
 
+    GtfsJapanese japanese;
     ManualScrollClock clock;
     QTemporaryDir dir;
     std::unique_ptr<EditorWindow> window;
@@ -130,7 +142,8 @@ TEST_F(GtfsImportDialogTest, TheChosenTripOpensAsANewDocumentOnceTheOpenOneIsSav
         ASSERT_TRUE(d->ready()) << d->statusText().toStdString();
         EXPECT_TRUE(d->statusText().contains(u"停留所 4"_s)) << d->statusText().toStdString();
         // The fare without a rule is listed before the import is taken.
-        EXPECT_EQ(d->warnings().size(), 1) << d->warnings().join(u'\n').toStdString();
+        ASSERT_EQ(d->warnings().size(), 1) << d->warnings().join(u'\n').toStdString();
+        EXPECT_EQ(d->warnings()[0], u"\"市役所\"前\"\" (ゾーン \"Z2\") から \"車庫前\" (ゾーン \"Z3\") までの運賃ルールがありません: 運賃 0"_s);
         d->accept();
     });
     importFromMenu();
@@ -229,7 +242,8 @@ TEST_F(GtfsImportDialogTest, ProblemsOfTheFeedAreShownByFileAndLine)
     sjis.files[u"stops.txt"_s] = Cp932::encode(QString::fromUtf8(sjis.files[u"stops.txt"_s]));
     ASSERT_TRUE(loaded(&d, feed(sjis, u"sjis"_s)));
     ASSERT_TRUE(d.ready());
-    EXPECT_TRUE(d.warnings().join(u'\n').contains(u"stops.txt is not UTF-8"_s)) << d.warnings().join(u'\n').toStdString();
+    EXPECT_TRUE(d.warnings().contains(u"stops.txt は UTF-8 ではありません (2 行目): Shift_JIS (コードページ 932) として読みました"_s))
+        << d.warnings().join(u'\n').toStdString();
     // From the keyboard: the list has the focus once read, ↓ takes the first trip, Enter imports it.
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
         ASSERT_EQ(QApplication::focusWidget(), &d.trips());
@@ -246,7 +260,8 @@ TEST_F(GtfsImportDialogTest, ProblemsOfTheFeedAreShownByFileAndLine)
     ASSERT_TRUE(loaded(&d, feed(bad, u"bad"_s)));
     EXPECT_FALSE(d.ready());
     EXPECT_EQ(d.trips().topLevelItemCount(), 0);
-    EXPECT_TRUE(d.statusText().contains(u"stop_times.txt line 3"_s)) << d.statusText().toStdString();
+    EXPECT_TRUE(d.statusText().endsWith(u"stop_times.txt 3 行目: stop_sequence \"x\" が整数ではありません"_s))
+        << d.statusText().toStdString();
     d.accept();
     EXPECT_TRUE(d.isVisible());
 
@@ -256,10 +271,11 @@ TEST_F(GtfsImportDialogTest, ProblemsOfTheFeedAreShownByFileAndLine)
     ASSERT_TRUE(loaded(&d, feed(missing, u"missing"_s)));
     ASSERT_TRUE(d.chooseTrip(u"T1"_s));
     EXPECT_FALSE(d.ready());
-    EXPECT_TRUE(d.statusText().contains(u"S9"_s)) << d.statusText().toStdString();
+    EXPECT_EQ(d.statusText(), u"この便は取り込めません:\nstop_times.txt: 便 \"T1\" の停留所 \"S9\" が stops.txt にありません"_s)
+        << d.statusText().toStdString();
 
     // No feed there.
     ASSERT_TRUE(loaded(&d, dir.filePath(u"nothing"_s)));
     EXPECT_FALSE(d.ready());
-    EXPECT_TRUE(d.statusText().contains(u"nothing"_s)) << d.statusText().toStdString();
+    EXPECT_EQ(d.statusText(), u"フィードを読み込めません:\n%1 が見つかりません"_s.arg(dir.filePath(u"nothing"_s)));
 }

@@ -9,6 +9,7 @@
 
 
 #include "editor/EditorWindow.h"
+#include "gtfs/GtfsJapanese.h"
 #include "platform/Fonts.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ToolArguments.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+    // The GTFS-JP import's messages, which fd-data prints in English.
+    GtfsJapanese gtfsJapanese;
+    QApplication::installTranslator(&gtfsJapanese);
 
     EditorWindow window;
     if (parser.isSet(announcements))
