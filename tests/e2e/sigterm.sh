@@ -42,15 +42,19 @@ for _ in $(seq 300); do "$ctl" state >/dev/null 2>&1 && break; sleep 0.1; done
 "$ctl" late-night on || fail "late-night on was refused"
 "$ctl" backlight on2 || fail "backlight on2 was refused"
 
-kill -TERM $apid
-for _ in $(seq 100); do kill -0 $apid 2>/dev/null || break; sleep 0.1; done
-kill -0 $apid 2>/dev/null && fail "still running 10 s after SIGTERM"
-wait $apid; rc=$?
-apid=
-[ $rc = 0 ] || fail "exit status $rc after SIGTERM"
-[ -s "$settings" ] || fail "no settings file after SIGTERM"
-dump=$("$data" dump-settings "$settings") || fail "the saved file does not read: $dump"
-echo "$dump" | grep -q '^frmCtl.Check2 = 1 ' || fail "late night not saved: $(echo "$dump" | grep Check2)"
+# SIGTERM: the program is gone within SECONDS, exit status 0, late night saved.
+end_by_sigterm() { # SECONDS WHAT
+  kill -TERM $apid
+  for _ in $(seq $(($1 * 10))); do kill -0 $apid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $apid 2>/dev/null && fail "still running $1 s after SIGTERM$2"
+  wait $apid; rc=$?
+  apid=
+  [ $rc = 0 ] || fail "exit status $rc after SIGTERM$2"
+  [ -s "$settings" ] || fail "no settings file after SIGTERM$2"
+  dump=$("$data" dump-settings "$settings") || fail "the saved file does not read$2: $dump"
+  echo "$dump" | grep -q '^frmCtl.Check2 = 1 ' || fail "late night not saved$2: $(echo "$dump" | grep Check2)"
+}
+end_by_sigterm 10 ""
 left=$(find "$run/settings" -name '.*fd630-*')
 [ -z "$left" ] || fail "temporary files left: $left"
 speech=$(find "$XDG_RUNTIME_DIR" -mindepth 2 -maxdepth 2 -name 'speech-*')
@@ -72,11 +76,5 @@ rm -f "$settings"
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$run/pulse" "$exe" --settings "$settings" >"$run/log" 2>&1 & apid=$!
 for _ in $(seq 300); do "$ctl" state >/dev/null 2>&1 && break; sleep 0.1; done
 "$ctl" late-night on || fail "late-night on was refused (silent sound server)"
-kill -TERM $apid
-for _ in $(seq 200); do kill -0 $apid 2>/dev/null || break; sleep 0.1; done
-kill -0 $apid 2>/dev/null && fail "still running 20 s after SIGTERM with a sound server that does not answer"
-wait $apid; rc=$?
-apid=
-[ $rc = 0 ] || fail "exit status $rc after SIGTERM (silent sound server)"
-"$data" dump-settings "$settings" | grep -q '^frmCtl.Check2 = 1 ' || fail "late night not saved (silent sound server)"
+end_by_sigterm 20 " with a sound server that does not answer"
 echo "PASS"
