@@ -98,7 +98,7 @@ listen() {   # topic file [mosquitto_sub options...]
     heard() { mosquitto_pub -p "$port" -t "$topic" -m "probe-$topic" 2>/dev/null; grep -q "probe-$topic" "$file"; }
     within 60 heard || fail "no subscriber on $topic"
 }
-in_file() { grep -q "$1" "$2"; }
+in_file() { grep -qs "$1" "$2"; }
 
 # A simulator in a folder of its own, with its settings and route 1 beside it.
 start() {   # name display options...
