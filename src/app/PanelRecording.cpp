@@ -94,10 +94,11 @@ QString PanelRecording::actionScript() const
     if (!take_)
         return log_->script(log_->nowMs());
     const qint64 end = take_->endMs.value_or(log_->nowMs());
-    const QString note = QStringLiteral("The live recording %1 runs from %2 s to the end, %3 s.")
+    const QString note = QStringLiteral("The live recording %1: the session from its start, recorded from %2 s "
+                                        "(\"start\") to %3 s.")
                              .arg(QDir::toNativeSeparators(take_->path), ActionLog::seconds(take_->startMs),
                                   ActionLog::seconds(end));
-    return log_->script(end, note);
+    return log_->script(end, note, take_->startMs);
 }
 
 bool PanelRecording::writeActionLog()

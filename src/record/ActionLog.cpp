@@ -102,9 +102,12 @@ QString ActionLog::seconds(qint64 ms)
     return QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-QString ActionLog::script(qint64 endMs, const QString& note) const
+QString ActionLog::script(qint64 endMs, const QString& note, std::optional<qint64> startMs) const
 {
     endMs = std::clamp<qint64>(endMs, 1, RecordScript::kMaxMs);
+    if (startMs)
+        startMs = std::clamp<qint64>(*startMs, 0, endMs - 1);
+    bool started = !startMs || *startMs == 0;
     QString out = QStringLiteral("# Console actions of the simulator, in the order it ran them\n");
     const QString settings = start_.settingsFile.isEmpty() ? QStringLiteral("FD-630.in4") : start_.settingsFile;
     out += QStringLiteral("# Render it again: fd-record --settings '%1' --script THIS-FILE -o video.webm\n")
@@ -116,11 +119,20 @@ QString ActionLog::script(qint64 endMs, const QString& note) const
     // The console as it started, whatever the settings file holds by the time it is rendered.
     out += QStringLiteral("0.000 ") + backlight(start_.backlight).text() + u'\n';
     out += QStringLiteral("0.000 ") + onOff(Kind::LateNight, start_.lateNight).text() + u'\n';
+    if (startMs && *startMs == 0)
+        out += QStringLiteral("0.000 start\n");
     for (const Entry& e : entries_) {
         if (e.ms > endMs)
             break;
+        // The start comes after what was done before it, in the same millisecond too.
+        if (!started && e.ms > *startMs) {
+            out += seconds(*startMs) + QStringLiteral(" start\n");
+            started = true;
+        }
         out += seconds(e.ms) + u' ' + e.command.text() + u'\n';
     }
+    if (!started)
+        out += seconds(*startMs) + QStringLiteral(" start\n");
     out += seconds(endMs) + QStringLiteral(" end\n");
     return out;
 }

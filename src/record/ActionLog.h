@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "console/ConsoleCommand.h"
@@ -43,8 +44,9 @@ public:
     void add(const ConsoleCommand& command);
 
     // The log as a script: the state at the start at 0 s, every action up to
-    // `endMs`, then "end" there. `note` goes into the header as comments.
-    QString script(qint64 endMs, const QString& note = {}) const;
+    // `endMs`, then "end" there; with `startMs`, a "start" line there, so that the
+    // video begins then. `note` goes into the header as comments.
+    QString script(qint64 endMs, const QString& note = {}, std::optional<qint64> startMs = {}) const;
     // "12.345"
     static QString seconds(qint64 ms);
 

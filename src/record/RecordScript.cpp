@@ -21,6 +21,7 @@ RecordScript::Parsed RecordScript::parse(const QString& text)
     // A byte-order mark (as some editors write one) is not part of the first line.
     const QStringList lines = (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).split(u'\n');
     std::optional<int> endLine;
+    std::optional<int> startLine;
     qint64 last = 0;
     bool any = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -44,6 +45,24 @@ RecordScript::Parsed RecordScript::parse(const QString& text)
         }
         if (words.size() < 2) {
             error(QStringLiteral("a command is needed after the time"));
+            continue;
+        }
+        if (words[1] == QLatin1String("start")) {
+            if (words.size() > 2)
+                error(QStringLiteral("'start' takes nothing after it"));
+            else if (startLine)
+                error(QStringLiteral("the video can start only once ('start' on line %1)").arg(*startLine));
+            else if (endLine)
+                error(QStringLiteral("nothing can follow 'end' (line %1)").arg(*endLine));
+            else if (any && *ms < last)
+                error(QStringLiteral("%1 s is before the line above (%2 s): write the lines in time order")
+                          .arg(words[0], QString::number(double(last) / 1000.0)));
+            else {
+                startLine = n;
+                script.startMs = *ms;
+                last = *ms;
+                any = true;
+            }
             continue;
         }
         const ConsoleCommand::Parsed command = ConsoleCommand::parse(words.mid(1));
@@ -77,7 +96,7 @@ RecordScript::Parsed RecordScript::parse(const QString& text)
     }
     if (!endLine)
         script.endMs = last;
-    if (script.endMs <= 0) {
+    if (script.endMs <= script.startMs) {
         result.errors << QStringLiteral("the recording would last 0 s: give 'end' a later time");
         return result;
     }

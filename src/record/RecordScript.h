@@ -1,7 +1,8 @@
 #pragma once
 // A recording script: one action a line, a time in seconds from the start and a
 // console command ("2.5 next"); "#" starts a comment. The recording lasts until
-// the time of "end", or, without one, until the time of the last action.
+// the time of "end", or, without one, until the time of the last action. A line
+// "T start" begins the video at T: what comes before runs but is not recorded.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,8 +17,10 @@ struct ScriptAction {
 };
 
 struct RecordScript {
-    std::vector<ScriptAction> actions;   // in time order; no "end" among them
+    std::vector<ScriptAction> actions;   // in time order; no "end" or "start" among them
     qint64 endMs = 0;
+    qint64 startMs = 0;                  // the video's first frame
+
 
     static constexpr qint64 kMaxMs = 6LL * 3600 * 1000;
 

@@ -221,8 +221,10 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
             return QString();
         });
     }
-    const qint64 frames = frameCount(script.endMs, req.fps);
+    // A script that starts later runs from 0 s; the video and its sound begin at its start.
+    const qint64 frames = frameCount(script.endMs - script.startMs, req.fps);
     const qint64 totalSamples = script.endMs * kSamplesPerMs;
+    const qint64 startSample = script.startMs * kSamplesPerMs;
     std::size_t nextAction = 0;
     qint64 rendered = 0;
     std::vector<float> mixed(std::size_t(kMixStep) * AudioEngine::kChannels);
@@ -264,7 +266,10 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
         if (!speech || collect)
             return;
         for (RecordingSpeech::Cue& cue : speech->takeCues()) {
-            cues.push_back({toMs(cue.firstSample), toMs(cue.endSample), cue.text});
+            const qint64 endMs = toMs(cue.endSample) - script.startMs;
+            if (endMs <= 0)
+                continue;   // over before the video starts
+            cues.push_back({std::max<qint64>(0, toMs(cue.firstSample) - script.startMs), endMs, cue.text});
             if (es.subtitles && encodeError.isEmpty()
                 && !encoder.addSubtitle(cues.back().startMs, cues.back().endMs, cues.back().text))
                 encodeError = encoder.errorString();
@@ -279,9 +284,12 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
                 next = std::min(next, due * kSamplesPerMs);
             if (nextAction < script.actions.size())
                 next = std::min(next, script.actions[nextAction].ms * kSamplesPerMs);
+            if (rendered < startSample)
+                next = std::min(next, startSample);
             const int n = int(std::clamp<qint64>(next - rendered, 1, kMixStep));
             mixer->render(mixed.data(), n);
-            if (withSound && !collect && encodeError.isEmpty() && !encoder.addAudio(mixed.data(), n))
+            if (withSound && !collect && rendered >= startSample && encodeError.isEmpty()
+                && !encoder.addAudio(mixed.data(), n))
                 encodeError = encoder.errorString();
             rendered += n;
             runDue();
@@ -292,14 +300,30 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     if (!collect && !encoder.open(es))
         return failure(2, encoder.errorString());
     ChimeiCtl_B& name = *panel.ChimeiCtl;
+    auto stopped = [&stop] {
+        Result r;
+        r.stopped = true;
+        return r;   // the encoder removes what it wrote
+    };
+    auto messageShown = [&] {
+        return failure(1, QStringLiteral("the simulator showed a message at %1 s: %2")
+                              .arg(double(clock.nowMs()) / 1000.0)
+                              .arg(headless.takeMessages().join(QStringLiteral("; "))));
+    };
+    // Before the start the simulator runs at the same pace, frame by frame, unrecorded.
+    for (qint64 k = 0; k * AudioEngine::kSampleRate / req.fps < startSample; ++k) {
+        if (stop && stop())
+            return stopped();
+        mixUntil(k * AudioEngine::kSampleRate / req.fps);
+        name.advanceScroll();
+        if (headless.messagesShown())
+            return messageShown();
+    }
     QImage picture;
     for (qint64 k = 0; k < frames; ++k) {
-        if (stop && stop()) {
-            Result r;
-            r.stopped = true;
-            return r;   // the encoder removes what it wrote
-        }
-        mixUntil(k * AudioEngine::kSampleRate / req.fps);
+        if (stop && stop())
+            return stopped();
+        mixUntil(startSample + k * AudioEngine::kSampleRate / req.fps);
         name.advanceScroll();
         // At the windows' own size: the encoder enlarges it on its thread.
         QImage next(size / req.scale, QImage::Format_RGB32);
@@ -313,9 +337,7 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
         else if (!encodeError.isEmpty() || !encoder.addFrame(picture))
             return failure(2, encodeError.isEmpty() ? encoder.errorString() : encodeError);
         if (headless.messagesShown())
-            return failure(1, QStringLiteral("the simulator showed a message at %1 s: %2")
-                                  .arg(double(clock.nowMs()) / 1000.0)
-                                  .arg(headless.takeMessages().join(QStringLiteral("; "))));
+            return messageShown();
         if (progress)
             progress({k + 1, frames, req.fps});
     }

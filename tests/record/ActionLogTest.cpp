@@ -132,9 +132,15 @@ TEST_F(ActionLogTest, TheLogOfALiveRecordingEndsWithItAndSaysWhereItBegan)
     console().Command2[1]->click();   // after the recording: not in its script
 
     const QString script = recording->actionScript();
-    EXPECT_TRUE(script.contains(QStringLiteral("# The live recording %1 runs from 5.000 s to the end, 8.000 s.\n").arg(video)))
+    EXPECT_TRUE(script.contains(QStringLiteral("# The live recording %1: the session from its start, recorded from "
+                                               "5.000 s (\"start\") to 8.000 s.\n").arg(video)))
         << script.toStdString();
-    EXPECT_TRUE(script.endsWith(QStringLiteral("2.000 route 1 1\n6.500 next\n8.000 end\n"))) << script.toStdString();
+    EXPECT_TRUE(script.endsWith(QStringLiteral("2.000 route 1 1\n5.000 start\n6.500 next\n8.000 end\n")))
+        << script.toStdString();
+    const RecordScript::Parsed parsed = RecordScript::parse(script);
+    ASSERT_TRUE(parsed.script) << parsed.errors.join(u'\n').toStdString();
+    EXPECT_EQ(parsed.script->startMs, 5000);
+    EXPECT_EQ(parsed.script->endMs, 8000);
 
     // "操作を保存..." in the console's menu writes it.
     QStringList entries;

@@ -54,6 +54,11 @@ TEST(RecordScript, NamesEveryWrongLine)
         {"99999999 next\n", "line 1: "},
         {"# only a comment\n\n", "the script has no actions"},
         {"0 end\n", "the recording would last 0 s"},
+        {"0 route 1\n2 start\n3 start\n5 end\n", "line 3: the video can start only once ('start' on line 2)"},
+        {"0 route 1\n2 start now\n5 end\n", "line 2: 'start' takes nothing after it"},
+        {"0 route 1\n5 start\n4 next\n6 end\n", "line 3: 4 s is before the line above (5 s)"},
+        {"0 route 1\n5 end\n6 start\n", "line 3: nothing can follow 'end' (line 2)"},
+        {"0 route 1\n5 start\n5 end\n", "the recording would last 0 s"},
     };
     for (const Case& c : cases) {
         const RecordScript::Parsed p = RecordScript::parse(QString::fromUtf8(c.text));
@@ -66,4 +71,16 @@ TEST(RecordScript, NamesEveryWrongLine)
     const RecordScript::Parsed two = RecordScript::parse(QStringLiteral("x next\n1 next\n2 fly\n"));
     ASSERT_EQ(two.errors.size(), 2);
     EXPECT_TRUE(two.errors[1].startsWith(QStringLiteral("line 3: ")));
+}
+
+TEST(RecordScript, StartBeginsTheVideoLaterAndTheActionsBeforeItStay)
+{
+    const RecordScript::Parsed p = RecordScript::parse(QStringLiteral("0 route 1\n3 next\n12.5 start\n14 next\n20 end\n"));
+    ASSERT_TRUE(p.script) << p.errors.join(u'\n').toStdString();
+    EXPECT_EQ(p.script->startMs, 12500);
+    EXPECT_EQ(p.script->endMs, 20000);
+    ASSERT_EQ(p.script->actions.size(), 3u);
+    EXPECT_EQ(p.script->actions[2].ms, 14000);
+    EXPECT_EQ(p.script->actions[2].line, 4);
+    EXPECT_EQ(RecordScript::parse(QStringLiteral("0 route 1\n2 end\n")).script->startMs, 0);
 }

@@ -156,6 +156,34 @@ TEST_F(ScriptRecorderTest, FramesShowTheLampTestThenTheFaresAndSoundsHoldTheActi
     EXPECT_EQ(digitCells(at(6.1)), digitCells(at(6.9)));
 }
 
+// A script that starts later is the same video from its start on, frame for frame,
+// and its sound begins there.
+TEST_F(ScriptRecorderTest, AStartLaterGivesTheSameFramesFromThereOn)
+{
+    const char* const actions = "0 route 7\n4 next\n4.2 next\n";
+    const RecordRequest whole = request(QStringLiteral("whole.png"));
+    ASSERT_EQ(ScriptRecorder::record(whole, script((std::string(actions) + "7 end\n").c_str())).exit, 0);
+    RecordRequest later = request(QStringLiteral("later.png"));
+    const ScriptRecorder::Result r = ScriptRecorder::record(later, script((std::string(actions) + "5.5 start\n7 end\n").c_str()));
+    ASSERT_EQ(r.exit, 0) << r.error.toStdString();
+    EXPECT_EQ(r.frames, 15);
+    const Decoded all = decodeAll(whole.output);
+    const Decoded tail = decodeAll(later.output);
+    ASSERT_EQ(all.frames.size(), 70u);
+    ASSERT_EQ(tail.frames.size(), 15u);
+    for (std::size_t j = 0; j < tail.frames.size(); ++j)
+        EXPECT_TRUE(tail.frames[j] == all.frames[55 + j]) << j;
+
+    const RecordRequest sound = request(QStringLiteral("later.webm"), 25);
+    ASSERT_EQ(ScriptRecorder::record(sound, script("0 route 7\n4 next\n4.5 start\n6 end\n")).exit, 0);
+    const Probe p = probe(sound.output);
+    EXPECT_EQ(p.videoFrames, 38);
+    const Decoded d = decodeAll(sound.output);
+    ASSERT_GE(d.peakPerTenth.size(), 14u);
+    EXPECT_GT(d.peakPerTenth[2], 0.2f);    // the stepping sound's second half, 4.5 to 5 s
+    EXPECT_LT(d.peakPerTenth[10], 0.01f);
+}
+
 TEST_F(ScriptRecorderTest, WebmLastsTheScriptAndCarriesTheSoundsWhereTheyPlay)
 {
     const RecordRequest r = request(QStringLiteral("run.webm"), 25);
