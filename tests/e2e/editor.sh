@@ -15,6 +15,7 @@ trap cleanup EXIT
 xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
 xpid=$XVFB_PID
 export DISPLAY=$XVFB_DISPLAY
+no_session_bus "$run"
 export HOME=$run XDG_CONFIG_HOME=$run/config QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 & wmpid=$!
 sleep 0.5

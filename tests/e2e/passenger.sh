@@ -22,7 +22,7 @@ mapped() {   # mapped SCREEN TITLE: the window of that title is viewable on that
   id=$(xwininfo -display "$DISPLAY.$1" -root -tree 2>/dev/null | grep "\"$2" | awk '{print $1}' | head -n 1)
   [ -n "$id" ] && xwininfo -display "$DISPLAY.$1" -id "$id" | grep -q 'IsViewable'
 }
-unset DBUS_SESSION_BUS_ADDRESS
+no_session_bus "$run"
 cp "$exe" "$run/FD-630"
 touch "$run/FD-630.portable"
 

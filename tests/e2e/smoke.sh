@@ -22,6 +22,7 @@ trap cleanup EXIT
 xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
 xpid=$XVFB_PID
 export DISPLAY=$XVFB_DISPLAY
+no_session_bus "$run"
 
 cp "$exe" "$run/FD-630"
 # Its settings beside it, as a build tree keeps them: never in the home folder.

@@ -32,3 +32,9 @@ xvfb_start() {
   done
   return 1
 }
+
+# no_session_bus DIR: no session bus, as on a machine without one. With no address at
+# all libdbus forks dbus-launch to look for one (Qt's accessibility asks at the first
+# label shown); under the sanitizers that child can hang in the allocator that another
+# thread held at the fork, and the program waits for it forever.
+no_session_bus() { export DBUS_SESSION_BUS_ADDRESS="unix:path=$1/no-session-bus"; }
