@@ -84,9 +84,9 @@ constexpr GtfsJapanese::Entry kEntries[] = {
     {"%1 of the %2 stops have no stop_lat/stop_lon: their positions are left empty",
      "%2 停留所のうち %1 停留所に stop_lat/stop_lon がありません: その位置は空のままです"},
 
-    // The files written
-    {"%1: cannot be read (%2), so the readings cannot be added to it", "%1 を読めません (%2)。読みを加えられません"},
-    {"%1: larger than %2 MB, so the readings are not added to it", "%1 は %2 MB を超えるため、読みを加えません"},
+    // The files written (the editor says itself that the readings are not added)
+    {"%1: cannot be read (%2), so the readings cannot be added to it", "%1 を読めません (%2)"},
+    {"%1: larger than %2 MB, so the readings are not added to it", "%1 が %2 MB を超えています"},
     {"%1 holds %2 readings (%3 bytes): the simulator reads at most %4 in a file of at most %5 bytes",
      "%1 の読みは %2 件 (%3 バイト) になります: シミュレータが読むのは %5 バイトまでのファイルで %4 件までです"},
 };
