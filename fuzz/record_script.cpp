@@ -1,6 +1,7 @@
 // Arbitrary bytes as a recording script. A script that parses has its actions in time
-// order within the longest recording, no "end" among them, and an end no earlier than
-// its last action; a script that does not names at least one line, each within the text.
+// order within the longest recording, no "end" among them, an end no earlier than its
+// last action and a start before its end; a script that does not names at least one
+// line, each within the text.
 #include "FuzzSupport.h"
 #include "record/RecordScript.h"
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const RecordScript& s = *parsed.script;
     FD_FUZZ_CHECK(s.endMs >= 0 && s.endMs <= RecordScript::kMaxMs);
+    FD_FUZZ_CHECK(s.startMs >= 0 && s.startMs < s.endMs);
     qint64 previous = 0;
     int previousLine = 0;
     for (const ScriptAction& a : s.actions) {
