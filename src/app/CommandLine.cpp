@@ -32,7 +32,7 @@ CommandLine::CommandLine(QString programName)
               QStringLiteral("URL")),
       mqttCa_(QStringLiteral("mqtt-ca"), QStringLiteral("The CA certificates (PEM) that a mqtts:// broker is checked with."),
               QStringLiteral("FILE")),
-      announce_(QStringLiteral("announce"), QStringLiteral("With --follow: play the sounds and the speech too.")),
+      announce_(QStringLiteral("announce"), QStringLiteral("With --follow (or Follow in the view file): play the sounds and the speech too.")),
       gps_(QStringLiteral("gps"),
            QStringLiteral("Step the display by position: from gpsd (gpsd, gpsd://HOST or gpsd://HOST:PORT; "
                           "default localhost:2947) or by replaying a track (FILE.gpx or FILE.nmea)."),
@@ -158,14 +158,14 @@ CommandLine::Result CommandLine::parse(const QStringList& arguments)
     }
     if (values_.mqtt && values_.follow)
         return usageError(QStringLiteral("--mqtt and --follow do not go together (a follower takes no commands)"));
+    // Without --mqtt or --follow these two may go with the view file's broker (checked once it is read).
     if (parser_.isSet(mqttCa_)) {
-        if (!values_.mqtt && !values_.follow)
-            return usageError(QStringLiteral("--mqtt-ca goes with --mqtt or --follow"));
         if (!QFileInfo(parser_.value(mqttCa_)).isFile())
             return usageError(QStringLiteral("--mqtt-ca: no file '%1'").arg(parser_.value(mqttCa_)));
+        values_.mqttCa = parser_.value(mqttCa_);
     }
     values_.announce = parser_.isSet(announce_);
-    if (values_.announce && !values_.follow)
+    if (values_.announce && values_.mqtt)
         return usageError(QStringLiteral("--announce goes with --follow"));
     if (parser_.isSet(gps_)) {
         values_.gps = parser_.value(gps_);

@@ -29,6 +29,7 @@ public:
         std::optional<MqttUrl> mqtt;         // the broker and bus to lead on
         std::optional<MqttUrl> follow;       // the broker and bus to follow: the panel alone
         bool announce = false;               // a follower plays the sounds and speech too
+        QString mqttCa;                      // --mqtt-ca, also for the view file's broker
         QString gps;            // "gpsd[://HOST[:PORT]]" or a track file; empty: none
         double gpsRate = 1;     // a track's pace
         QString gpsStart;       // where in the track to begin

@@ -105,9 +105,14 @@ int main(int argc, char* argv[])
     }
     // The broker from the command line, else from the view file beside the settings.
     const MqttViewFile::Choice broker = MqttViewFile(QFileInfo(options.settingsFile).absolutePath(), model)
-                                            .resolve({values.mqtt, values.follow, values.announce, !values.gps.isEmpty()});
+                                            .resolve({values.mqtt, values.follow, values.announce, values.mqttCa,
+                                                      !values.gps.isEmpty()});
     for (const QString& line : broker.problems)
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(model), qUtf8Printable(line));
+    if (!broker.usageError.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(model), qUtf8Printable(broker.usageError));
+        return 2;
+    }
     const bool follower = broker.follow.has_value();
     // The announcements spoken, for the bus: the leader tells them, a follower speaks them.
     AnnouncementTap announcements;

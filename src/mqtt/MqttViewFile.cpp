@@ -33,13 +33,14 @@ MqttViewFile::Choice MqttViewFile::resolve(const Given& given) const
     c.lead = given.lead;
     c.follow = given.follow;
     c.announce = given.announce;
-    if (!QFileInfo::exists(path_))
-        return c;
-    const QSettings file(path_, QSettings::IniFormat);
-    const QString url = valueOf(file, QStringLiteral("Url"));
-    const QString follow = valueOf(file, QStringLiteral("Follow"));
-    const QString caFile = valueOf(file, QStringLiteral("CaFile"));
-    const QString announce = valueOf(file, QStringLiteral("Announce")).toLower();
+    QString url, follow, caFile, announce;
+    if (QFileInfo::exists(path_)) {
+        const QSettings file(path_, QSettings::IniFormat);
+        url = valueOf(file, QStringLiteral("Url"));
+        follow = valueOf(file, QStringLiteral("Follow"));
+        caFile = valueOf(file, QStringLiteral("CaFile"));
+        announce = valueOf(file, QStringLiteral("Announce")).toLower();
+    }
 
     QStringList problems;
     const auto problem = [&](const QString& what) { problems << path_ + QStringLiteral(": [Mqtt] ") + what; };
@@ -68,6 +69,8 @@ MqttViewFile::Choice MqttViewFile::resolve(const Given& given) const
         }
     }
     std::optional<MqttUrl>& chosen = following ? c.follow : c.lead;
+    if (chosen && chosen->caFile.isEmpty() && !given.caFile.isEmpty())
+        chosen->caFile = given.caFile;   // --mqtt-ca for the file's address
     if (chosen && chosen->tls && chosen->caFile.isEmpty() && !caFile.isEmpty()) {
         if (QFileInfo(caFile).isFile())
             chosen->caFile = caFile;
@@ -80,6 +83,17 @@ MqttViewFile::Choice MqttViewFile::resolve(const Given& given) const
         else if (announce != u"false" && announce != u"0" && announce != u"no")
             problem(QStringLiteral("Announce: '%1' is neither true nor false").arg(announce));
     }
+    // Options that nothing here goes with (a bad address of the file's is said above instead).
+    if (problems.isEmpty() && !c.lead && !c.follow) {
+        if (!given.caFile.isEmpty())
+            c.usageError = QStringLiteral("--mqtt-ca goes with --mqtt or --follow (or Url or Follow in %1)").arg(path_);
+        else if (given.announce)
+            c.usageError = QStringLiteral("--announce goes with --follow (or Follow in %1)").arg(path_);
+    } else if (given.announce && c.lead) {
+        c.usageError = QStringLiteral("--announce goes with --follow, not with the Url of %1").arg(path_);
+    }
+    if (!c.follow)
+        c.announce = false;
     if (!problems.isEmpty()) {
         c = Choice{};
         c.problems = problems;

@@ -23,6 +23,7 @@ public:
         std::optional<MqttUrl> lead;     // --mqtt (with --mqtt-ca in caFile)
         std::optional<MqttUrl> follow;   // --follow
         bool announce = false;           // --announce
+        QString caFile;                  // --mqtt-ca
         bool gps = false;                // --gps: a follower takes no positions
     };
     // What to run.
@@ -31,6 +32,7 @@ public:
         std::optional<MqttUrl> follow;
         bool announce = false;
         QStringList problems;   // one line each for stderr ("PATH: [Mqtt] …")
+        QString usageError;     // an option given that nothing goes with: exit 2
     };
 
     Choice resolve(const Given& given) const;

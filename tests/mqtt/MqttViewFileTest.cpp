@@ -34,6 +34,7 @@ struct Case {
     const char* ca = "";
     bool announced = false;
     const char* problem = "";         // in the last line said; "": nothing said
+    const char* usage = "";           // the usage error (exit 2); "": none
 };
 
 const QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner;
@@ -74,6 +75,19 @@ TEST(MqttViewFile, CommandLineWinsAndBadValuesMeanNoBroker)
          nullptr, false, false, false, "lead mqtt://driver@h:1883/bus1"},
         {"a password with a comma, quoted", "[Mqtt]\nUrl=\"mqtt://driver:s3,cret@h/bus1\"\n", kPrivate, nullptr,
          nullptr, false, false, false, "lead mqtt://driver@h:1883/bus1"},
+
+        {"--announce with the file's Follow", "[Mqtt]\nFollow=mqtt://h/bus1\n", kShared, nullptr, nullptr, false,
+         true, false, "follow mqtt://h:1883/bus1", "", true},
+        {"--mqtt-ca with the file's Url", "[Mqtt]\nUrl=mqtts://h/bus1\nCaFile=%CA%\n", kShared, nullptr, nullptr,
+         true, false, false, "lead mqtts://h:8883/bus1", "given.pem"},
+        {"--announce with nothing to follow", nullptr, kShared, nullptr, nullptr, false, true, false, "none", "", false,
+         "", "--announce goes with --follow (or Follow in %DIR%/FD-630.view.ini)"},
+        {"--announce with the file's Url", "[Mqtt]\nUrl=mqtt://h/bus1\n", kShared, nullptr, nullptr, false, true,
+         false, "lead mqtt://h:1883/bus1", "", false, "", "--announce goes with --follow, not with the Url of"},
+        {"--mqtt-ca with nothing to connect to", "[Mqtt]\nUrl=\n", kShared, nullptr, nullptr, true, false, false,
+         "none", "", false, "", "--mqtt-ca goes with --mqtt or --follow (or Url or Follow in"},
+        {"--announce beside a bad Follow: the bad value is said", "[Mqtt]\nFollow=mqtt://h\n", kShared, nullptr,
+         nullptr, false, true, false, "none", "", false, "Follow: 'mqtt://h' names no bus"},
 
         {"a bad Url", "[Mqtt]\nUrl=mqtt://h\n", kShared, nullptr, nullptr, false, false, false, "none", "", false,
          "[Mqtt] Url: 'mqtt://h' names no bus"},
@@ -120,6 +134,7 @@ TEST(MqttViewFile, CommandLineWinsAndBadValuesMeanNoBroker)
         g.lead = url(c.lead, c.caGiven ? given : QString());
         g.follow = url(c.follow, c.caGiven ? given : QString());
         g.announce = c.announce;
+        g.caFile = c.caGiven ? given : QString();
         g.gps = c.gps;
         const MqttViewFile::Choice choice = file.resolve(g);
 
@@ -140,6 +155,8 @@ TEST(MqttViewFile, CommandLineWinsAndBadValuesMeanNoBroker)
             }
         }
         EXPECT_EQ(choice.announce, c.announced);
+        EXPECT_TRUE(choice.usageError.contains(expand(c.usage))) << choice.usageError.toStdString();
+        EXPECT_EQ(choice.usageError.isEmpty(), !*c.usage) << choice.usageError.toStdString();
         if (*c.problem) {
             ASSERT_FALSE(choice.problems.isEmpty());
             const QString last = choice.problems.back();
