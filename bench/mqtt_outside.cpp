@@ -140,6 +140,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));   // scripts/bench runs the benchmarks offscreen
+        // No session bus: not the user's (a simulator there keeps its name), and an address
+        // where none is, so that libdbus forks no dbus-launch to look for one.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-session-bus")));
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(dir_.path());
         process_.setStandardOutputFile(dir_.filePath(QStringLiteral("log")));
