@@ -99,6 +99,8 @@ json=$("$ctl" state --json)
 shown=$(grep -o '"stop_number":[0-9]*' <<<"$json" | cut -d: -f2)
 case $json in *'"busy":true'*"\"pending_stop\":$((shown + 1))"*) ;; *) fail "state during the sound: $json" ;; esac
 "$ctl" wait-stop 36 --timeout 20 || fail "stop 36 did not come"
+# Back where each step still has its sound, so that the line below fills.
+"$ctl" goto 32 || fail "goto 32 was refused"
 
 # Sent without waiting, the line is bounded: the rest is refused as busy at once; cancel empties it.
 seq 200 | xargs -P 20 -I{} sh -c '"$1" --no-wait next >/dev/null 2>>"$2" || echo refused >>"$3"' sh "$ctl" "$run/busy" "$run/refused"
