@@ -54,13 +54,12 @@ bool waitFor(const std::function<bool()>& done, int ms)
 
 class Gpsfake {
 public:
-    Gpsfake(const QString& logFile, int port)
+    // -1: the log once; -c: a sentence every `cycle` seconds.
+    Gpsfake(const QString& logFile, int port, const QString& cycle = QStringLiteral("0.05"))
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        // -1: the log once; -c: a sentence every 50 ms.
         process_.start(QStringLiteral("gpsfake"), {QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-c"),
-                                                   QStringLiteral("0.05"), QStringLiteral("-P"), QString::number(port),
-                                                   logFile});
+                                                   cycle, QStringLiteral("-P"), QString::number(port), logFile});
         process_.waitForStarted();
     }
     ~Gpsfake() { stop(); }
@@ -141,6 +140,7 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
     EXPECT_EQ(mode, QStringLiteral("3D"));   // GGA with an altitude
     ASSERT_TRUE(waitFor([&] { return lost >= 2; }, 10000)) << "the daemon's end is not noticed";
 
-    Gpsfake again(file, port);
+    // Slower this time: the log lasts 40 s, longer than any wait before the source tries again.
+    Gpsfake again(file, port, QStringLiteral("0.5"));
     ASSERT_TRUE(waitFor([&] { return fixes.size() >= before + 3; }, 20000)) << "no fixes after gpsd restarted";
 }
