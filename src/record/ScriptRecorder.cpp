@@ -300,7 +300,7 @@ ScriptRecorder::Result ScriptRecorder::pass(const RecordRequest& req, const Reco
     if (!collect && !encoder.open(es))
         return failure(2, encoder.errorString());
     ChimeiCtl_B& name = *panel.ChimeiCtl;
-    auto stopped = [&stop] {
+    auto stopped = [] {
         Result r;
         r.stopped = true;
         return r;   // the encoder removes what it wrote
