@@ -12,6 +12,7 @@
 #include "app/ProgramIcon.h"
 #include "app/Simulator.h"
 #include "app/SettingsLocation.h"
+#include "app/ExitSave.h"
 #include "app/TeardownLimit.h"
 #include "console/ConsoleCommandQueue.h"
 #include "console/ConsoleStateWatch.h"
@@ -164,6 +165,11 @@ int main(int argc, char* argv[])
     // So do a logout, a shutdown and kill: as the exit question's "はい", without asking.
     TerminationSignals ending;
     QObject::connect(&ending, &TerminationSignals::received, &app, [&simulator] { simulator.console().endConfirmed(); });
+    // And the X server going away, where the toolkit ends the process itself.
+    ExitSave lastSave([&simulator, model] {
+        simulator.SaveIni();
+        std::fprintf(stderr, "%s: the settings were saved before the end\n", qUtf8Printable(model));
+    });
     simulator.Form1_Load();
     if (passengerScreen)
         simulator.panel().showPassengerScreen(passengerScreen);
@@ -215,6 +221,7 @@ int main(int argc, char* argv[])
             warn(QStringLiteral("remote control unavailable: ") + why);
     }
     const int status = app.exec();
+    lastSave.disarm();
     // The settings are saved; a sound server or driver that hangs does not keep the process.
     teardown.start(status, std::chrono::seconds(5),
                    model.toStdString() + ": still ending after 5 s (a sound output not answering?): ended without waiting");

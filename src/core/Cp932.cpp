@@ -112,8 +112,9 @@ public:
     // nullptr when iconv lacks the code page or answers in a way the tables cannot hold.
     static const Tables* get()
     {
-        static const Tables tables;
-        return tables.ok_ ? &tables : nullptr;
+        // Never destroyed: a save at exit() may still encode after the statics are gone.
+        static const Tables* tables = new Tables;
+        return tables->ok_ ? tables : nullptr;
     }
 
     char16_t single(unsigned char b) const { return single_[b]; }

@@ -77,4 +77,21 @@ SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$run/pulse" "$exe" --settings "$se
 for _ in $(seq 300); do "$ctl" state >/dev/null 2>&1 && break; sleep 0.1; done
 "$ctl" late-night on || fail "late-night on was refused (silent sound server)"
 end_by_sigterm 20 " with a sound server that does not answer"
+kill $spid 2>/dev/null
+
+# The X server going away first: the toolkit ends the process itself (status 1), and
+# the settings are saved all the same.
+rm -f "$settings"
+"$exe" --settings "$settings" >"$run/log" 2>&1 & apid=$!
+for _ in $(seq 300); do "$ctl" state >/dev/null 2>&1 && break; sleep 0.1; done
+"$ctl" late-night on || fail "late-night on was refused (before the X server goes)"
+kill $xpid; wait $xpid 2>/dev/null; xpid=
+for _ in $(seq 100); do kill -0 $apid 2>/dev/null || break; sleep 0.1; done
+kill -0 $apid 2>/dev/null && fail "still running 10 s after its X server went"
+wait $apid; rc=$?
+apid=
+[ $rc = 1 ] || fail "exit status $rc after the X server went, not 1"
+dump=$("$data" dump-settings "$settings") || fail "no settings saved when the X server went: $(cat "$run/log")"
+echo "$dump" | grep -q '^frmCtl.Check2 = 1 ' || fail "late night not saved when the X server went"
+grep -q "the settings were saved before the end" "$run/log" || fail "no word of the save: $(cat "$run/log")"
 echo "PASS"
