@@ -23,10 +23,11 @@ for f in "$exe" "$probe" "$trivial" "$ctl"; do
 done
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "live: needs Xvfb and xdotool" >&2; exit 1; }
 
-for n in $(seq 120 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
+. "$here/../../tests/e2e/session.sh"
 # Wide enough for the panel at 4x (2092 x 960) beside the console.
-Xvfb :$n -screen 0 2400x1400x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-export DISPLAY=:$n
+xvfb_start -screen 0 2400x1400x24 || { echo "live: Xvfb did not start" >&2; exit 1; }
+xpid=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 run=$(mktemp -d)
 apid= bpid=
 stop_app() {
@@ -38,19 +39,9 @@ cleanup() {
   kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; rm -rf "$run"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 cp "$exe" "$run/FD-630"
 cp "$samples"/*.hy3 "$samples"/*tp.csv "$run/"
-
-find_window() {
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 # start ZOOM: a fresh simulator (no settings file) with the panel at ZOOM.
 start() {
@@ -118,10 +109,8 @@ fi
 # Each ride is then made again by clicks on "データ送り", measured the same way.
 fix_to_panel() {
   command -v dbus-daemon >/dev/null || { echo "live: needs dbus-daemon" >&2; exit 1; }
-  dbus-daemon --session --nofork --print-address=4 4>"$run/bus" 2>/dev/null & bpid=$!
-  for _ in $(seq 100); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
-  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
-  export DBUS_SESSION_BUS_ADDRESS
+  session_bus_start "$run" || { echo "live: dbus-daemon did not start" >&2; exit 1; }
+  bpid=$BUS_PID
   local lat=() k
   for k in $(seq 0 11); do lat+=("$(awk -v m=$((k * 400)) 'BEGIN {printf "%.9f", 35.681 + m / 6371007.2 * 45 / atan2(1, 1)}')"); done
   { echo "stop,lat,lon"; for k in $(seq 0 11); do echo "$((k + 1)),${lat[$k]},139.767"; done; } >"$run/1pos.csv"

@@ -8,7 +8,7 @@ sample=${2:?usage: editor.sh FD-EDIT SAMPLE.hy3}
 fail() { echo "FAIL: $*"; [ -f "$run/log" ] && cat "$run/log"; exit 1; }
 
 run=$(mktemp -d)
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/session.sh"
 cleanup() { [ -n "${epid:-}" ] && kill "$epid" 2>/dev/null; [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
             kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
@@ -20,14 +20,6 @@ export HOME=$run XDG_CONFIG_HOME=$run/config QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 & wmpid=$!
 sleep 0.5
 
-find_window() {   # exact title; prints the id
-  for _ in $(seq 150); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 gone() { for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
 keys() { xdotool key --delay 60 "$@"; sleep 0.4; }
 start() {   # start FILE TITLE

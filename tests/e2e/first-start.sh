@@ -25,14 +25,6 @@ export HOME=$run/home XDG_CONFIG_HOME=$run/home/.config
 mkdir -p "$HOME"
 unset XDG_RUNTIME_DIR
 
-find_window() {
-  for _ in $(seq 150); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 # The frame of window $1 as "X Y W H": the client's place on the root window widened
 # by the frame extents the window manager sets.
@@ -48,11 +40,10 @@ frame_of() {
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b)) $t"
 }
 
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/session.sh"
 # Starts Xvfb of size $1 with openbox and a session bus.
 start_desktop() {
   local size=$1 n
-  rm -f "$run/bus"
   xvfb_start -screen 0 "${size}x24" || fail "Xvfb did not start"
   pids+=($XVFB_PID)
   export DISPLAY=$XVFB_DISPLAY
@@ -60,10 +51,8 @@ start_desktop() {
   # openbox is up once it has claimed the root window.
   for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
-  dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & pids+=($!)
-  for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
-  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
-  export DBUS_SESSION_BUS_ADDRESS
+  session_bus_start "$run" || fail "dbus-daemon did not start"
+  pids+=($BUS_PID)
 }
 
 stop_desktop() {

@@ -13,21 +13,18 @@ for p in dbus-daemon gpsfake python3; do
 done
 
 run=$(mktemp -d)
-. "$(dirname "$0")/xvfb.sh"
-dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & bpid=$!
+. "$(dirname "$0")/session.sh"
 apid= fpid= wpid=
 cleanup() {
   for p in $wpid $apid $fpid; do kill "$p" 2>/dev/null; done
   kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"
 }
 trap cleanup EXIT
-for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
 xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
 xpid=$XVFB_PID
 export DISPLAY=$XVFB_DISPLAY
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS
+session_bus_start "$run" || fail "dbus-daemon did not start"
+bpid=$BUS_PID
 
 cp "$exe" "$run/FD-630"
 touch "$run/FD-630.portable"

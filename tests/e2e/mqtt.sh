@@ -53,7 +53,7 @@ within() {
 }
 
 # An X server of its own for each simulator: every panel is at the top left of its screen.
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/session.sh"
 no_session_bus "$run"
 xserver() {
     xvfb_start -screen 0 1024x768x24 || fail "Xvfb did not start"

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; [ -n "${run:-}" ] && cat "$run/log" 2>/dev/null; exit 
 run=$(mktemp -d)
 cleanup() { kill ${apid:-} ${wpid:-} 2>/dev/null; kill ${xpid:-} 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/session.sh"
 xserver() {   # xserver SCREEN-ARGS...: a private X server, DISPLAY set to it
   xvfb_start "$@" || fail "Xvfb did not start"
   xpid=$XVFB_PID

@@ -9,17 +9,14 @@ fail() { echo "FAIL: $*"; [ -n "${run:-}" ] && cat "$run/log" 2>/dev/null; exit 
 command -v dbus-daemon >/dev/null || { echo "dbus-daemon missing: skipped"; exit 0; }
 
 run=$(mktemp -d)
-. "$(dirname "$0")/xvfb.sh"
-dbus-daemon --session --nofork --print-address=4 4>"$run/bus" & bpid=$!
+. "$(dirname "$0")/session.sh"
 cleanup() { kill "${apid:-}" 2>/dev/null; kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"; }
 trap cleanup EXIT
-for _ in $(seq 300); do grep -q '^unix:' "$run/bus" 2>/dev/null && break; sleep 0.1; done
 xvfb_start -screen 0 1280x1024x24 || fail "Xvfb did not start"
 xpid=$XVFB_PID
 export DISPLAY=$XVFB_DISPLAY
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS
+session_bus_start "$run" || fail "dbus-daemon did not start"
+bpid=$BUS_PID
 
 # Nobody on the bus yet.
 out=$("$ctl" next 2>&1); rc=$?

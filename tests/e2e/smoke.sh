@@ -8,7 +8,7 @@ xclose=${3:?usage: smoke.sh FD-630 XPIXEL XCLOSE}
 fail() { echo "FAIL: $*"; exit 1; }
 
 run=$(mktemp -d)
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/session.sh"
 # The program ends before its X server, within bounds: a second signal ends it at once.
 cleanup() {
   if [ -n "${apid:-}" ] && kill -0 "$apid" 2>/dev/null; then
@@ -31,14 +31,6 @@ touch "$run/FD-630.portable"
 cp "$(dirname "$0")/../../samples/data/1.hy3" "$run/"
 (cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
 
-find_window() {
-  for _ in $(seq 300); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 panel=$(find_window "トルマリオ - 型番:FD-630") || { cat "$run/log"; fail "no panel window"; }
 console=$(find_window "集中操作盤") || fail "no console window"
 sleep 1

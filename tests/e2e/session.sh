@@ -1,4 +1,6 @@
-# Sourced by the end-to-end tests: a private X server on a display number of its own.
+# Sourced by the end-to-end tests (and the live benchmark): a private desktop session.
+#
+# A private X server on a display number of its own.
 #
 # Xvfb's -displayfd picks a free number itself, but while it looks for one it binds,
 # and then drops, the sockets of the servers already running on the numbers it
@@ -18,7 +20,7 @@ xvfb_start() {
     for _ in $(seq 600); do
       kill -0 "$pid" 2>/dev/null || break
       # The lock file names the server that holds the number: ours, not one met there.
-      if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] &&
+      if [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' \n')" = "$pid" ] &&
          xdpyinfo -display ":$n" >/dev/null 2>&1; then
         XVFB_PID=$pid
         XVFB_DISPLAY=:$n
@@ -38,3 +40,26 @@ xvfb_start() {
 # label shown); under the sanitizers that child can hang in the allocator that another
 # thread held at the fork, and the program waits for it forever.
 no_session_bus() { export DBUS_SESSION_BUS_ADDRESS="unix:path=$1/no-session-bus"; }
+
+# session_bus_start DIR: a session bus of the test's own; sets BUS_PID and exports its
+# address. Not to be called in $(...).
+session_bus_start() {
+  rm -f "$1/bus"
+  dbus-daemon --session --nofork --print-address=4 4>"$1/bus" 2>/dev/null &
+  BUS_PID=$!
+  for _ in $(seq 300); do grep -q '^unix:' "$1/bus" 2>/dev/null && break; sleep 0.1; done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$1/bus")
+  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || return 1
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# find_window TITLE: the id of the visible window of exactly that title, within 30 s.
+find_window() {
+  local w
+  for _ in $(seq 300); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
