@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "FileBytes.h"
 #include "Hy3Bytes.h"
 
 #include "controls/stopname/ScrollClock.h"
@@ -63,16 +64,14 @@ protected:
     QString write(const QByteArray& bytes, const QString& name)
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(writeBytes(path, bytes));
         return path;
     }
 
     QByteArray read(const QString& name)
     {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        const QString path = dir.filePath(name);
+        return QFile::exists(path) ? readBytes(path) : QByteArray("(none)");
     }
 
     StillClock clock;
