@@ -56,13 +56,19 @@ class Gpsfake {
 public:
     // -1: the log once; -c: a sentence every `cycle` seconds.
     Gpsfake(const QString& logFile, int port, const QString& cycle = QStringLiteral("0.05"))
+        : arguments_{QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-c"), cycle,
+                     QStringLiteral("-P"), QString::number(port), logFile}
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral("gpsfake"), {QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-c"),
-                                                   cycle, QStringLiteral("-P"), QString::number(port), logFile});
-        process_.waitForStarted();
+        start();
     }
     ~Gpsfake() { stop(); }
+    void start()
+    {
+        process_.start(QStringLiteral("gpsfake"), arguments_);
+        process_.waitForStarted();
+    }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
     void stop()
     {
         if (process_.state() == QProcess::NotRunning)
@@ -75,6 +81,7 @@ public:
     }
 
 private:
+    QStringList arguments_;
     QProcess process_;
 };
 
@@ -142,5 +149,14 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
 
     // Slower this time: the log lasts 40 s, longer than any wait before the source tries again.
     Gpsfake again(file, port, QStringLiteral("0.5"));
-    ASSERT_TRUE(waitFor([&] { return fixes.size() >= before + 3; }, 20000)) << "no fixes after gpsd restarted";
+    // The daemon before may hold the port a moment longer: a gpsfake that could not have it
+    // is started again.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!again.running())
+                again.start();
+            return fixes.size() >= before + 3;
+        },
+        30000))
+        << "no fixes after gpsd restarted";
 }
