@@ -6,8 +6,8 @@
 # and then drops, the sockets of the servers already running on the numbers it
 # passes: with several tests starting at once, the programs of the others then fail
 # to connect ("Connection reset by peer", or the socket file gone). A number given
-# explicitly is checked against that server's lock file first and passed over when
-# taken, without touching the server that holds it.
+# explicitly and not in use (no lock file, no socket) is taken; if another test takes it
+# at the same moment, the server's lock file decides and the loser tries the next.
 #
 # xvfb_start SCREEN-ARGS...: sets XVFB_PID and XVFB_DISPLAY (":N") once the server
 # answers. Not to be called in $(...): the server must be the caller's own child.
@@ -15,6 +15,12 @@ xvfb_start() {
   local n pid
   n=$((200 + RANDOM % 700))
   for _ in $(seq 100); do
+    # A number in use is not even tried: a second server's failed start can still
+    # disturb the first one's socket.
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+      n=$((200 + (n - 200 + 1 + RANDOM % 7) % 700))
+      continue
+    fi
     Xvfb ":$n" "$@" -nolisten tcp >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 600); do
