@@ -47,10 +47,11 @@ start_desktop() {
   xvfb_start -screen 0 "${size}x24" || fail "Xvfb did not start"
   pids+=($XVFB_PID)
   export DISPLAY=$XVFB_DISPLAY
-  openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+  openbox --sm-disable >"$run/openbox.log" 2>&1 & pids+=($!)
   # openbox is up once it has claimed the root window.
   for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    fail "openbox did not start: $(tail -n 5 "$run/openbox.log"); $(xvfb_report "$XVFB_PID" "$DISPLAY")"
   session_bus_start "$run" || fail "dbus-daemon did not start"
   pids+=($BUS_PID)
 }

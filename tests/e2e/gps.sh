@@ -7,7 +7,11 @@ set -u
 exe=${1:?usage: gps.sh FD-630 FD-CTL}
 ctl=${2:?usage: gps.sh FD-630 FD-CTL}
 here=$(cd "$(dirname "$0")" && pwd)
-fail() { echo "FAIL: $*"; [ -n "${run:-}" ] && cat "$run"/log* 2>/dev/null; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -n "${run:-}" ] && for f in "$run"/log* "$run"/steps.*; do [ -f "$f" ] && { echo "== $f"; tail -n 30 "$f"; }; done
+  exit 1
+}
 for p in dbus-daemon gpsfake python3; do
   command -v $p >/dev/null || { echo "$p missing: skipped"; exit 0; }
 done
@@ -57,8 +61,11 @@ expected="2 3 4 5 9 10 11 12 "
 # gpsd fed by gpsfake: the simulator connects when the daemon comes up.
 start gpsd --gps "gpsd://127.0.0.1:$port"
 route1 gpsd
-# A sentence every 50 ms: the ride's 131 seconds in about 13.
-gpsfake -1 -q -c 0.05 -P "$port" "$run/ride.nmea" >"$run/log.gpsfake" 2>&1 & fpid=$!
+# A sentence every 50 ms: the ride's 131 seconds in about 13. gpsfake names the daemon's
+# control socket after its own process id in $TMPDIR, and a file left there by an earlier
+# gpsfake of the same id (ids wrap) would take the device to nowhere: a folder of its own.
+mkdir -p "$run/gpsfake"
+TMPDIR=$run/gpsfake gpsfake -1 -q -c 0.05 -P "$port" "$run/ride.nmea" >"$run/log.gpsfake" 2>&1 & fpid=$!
 "$ctl" wait-stop 12 --timeout 60 || fail "gpsd: the last stop did not come (steps: $(steps gpsd))"
 sleep 0.5
 [ "$(steps gpsd)" = "$expected" ] || fail "gpsd: steps $(steps gpsd), not $expected"

@@ -21,7 +21,8 @@ subs=()      # subscribers
 note() { echo "[$SECONDS s] $*"; }
 fail() {
     echo "FAIL [$SECONDS s]: $*"
-    for f in "$run"/*/log "$run"/broker.log; do [ -f "$f" ] && { echo "== $f"; tail -n 20 "$f"; }; done
+    for f in "$run"/*/log "$run"/broker.log "$run"/*.xvfb; do [ -f "$f" ] && { echo "== $f"; tail -n 20 "$f"; }; done
+    for f in "$run"/*.display; do echo "== $(xvfb_report "$(cat "${f%.display}.pid")" "$(cat "$f")")"; done
     exit 1
 }
 # Ends a process within bounds: TERM, then KILL when it is still there after SECONDS.
@@ -56,9 +57,10 @@ within() {
 . "$(dirname "$0")/session.sh"
 no_session_bus "$run"
 xserver() {
-    xvfb_start -screen 0 1024x768x24 || fail "Xvfb did not start"
+    XVFB_LOG=$run/$1.xvfb xvfb_start -screen 0 1024x768x24 || fail "Xvfb did not start"
     others+=($XVFB_PID)
     echo "$XVFB_DISPLAY" >"$run/$1.display"
+    echo "$XVFB_PID" >"$run/$1.pid"
 }
 display() { cat "$run/$1.display"; }
 

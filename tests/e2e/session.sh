@@ -10,7 +10,8 @@
 # at the same moment, the server's lock file decides and the loser tries the next.
 #
 # xvfb_start SCREEN-ARGS...: sets XVFB_PID and XVFB_DISPLAY (":N") once the server
-# answers. Not to be called in $(...): the server must be the caller's own child.
+# answers; the server's own messages go to $XVFB_LOG when set. Not to be called in
+# $(...): the server must be the caller's own child.
 xvfb_start() {
   local n pid
   n=$((200 + RANDOM % 700))
@@ -21,7 +22,7 @@ xvfb_start() {
       n=$((200 + (n - 200 + 1 + RANDOM % 7) % 700))
       continue
     fi
-    Xvfb ":$n" "$@" -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" "$@" -nolisten tcp >>"${XVFB_LOG:-/dev/null}" 2>&1 &
     pid=$!
     for _ in $(seq 600); do
       kill -0 "$pid" 2>/dev/null || break
@@ -39,6 +40,14 @@ xvfb_start() {
     n=$((200 + (n - 200 + 1 + RANDOM % 7) % 700))
   done
   return 1
+}
+
+# xvfb_report PID DISPLAY: one line on how a server is, for a test's failure message.
+xvfb_report() {
+  echo "X server $2 (pid $1): $(kill -0 "$1" 2>/dev/null && echo running || echo gone)," \
+       "socket: $(ls -l "/tmp/.X11-unix/X${2#:}" 2>&1)," \
+       "lock: $({ tr -d ' \n' <"/tmp/.X${2#:}-lock"; } 2>&1)," \
+       "xdpyinfo: $(xdpyinfo -display "$2" 2>&1 >/dev/null | head -n 1 || true)"
 }
 
 # no_session_bus DIR: no session bus, as on a machine without one. With no address at

@@ -60,6 +60,12 @@ public:
                      QStringLiteral("-P"), QString::number(port), logFile}
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        // gpsfake names the daemon's control socket after its own process id in $TMPDIR;
+        // a file an earlier gpsfake of the same id left there (ids wrap) would take the
+        // device to no daemon at all.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), socketFolder_.path());
+        process_.setProcessEnvironment(environment);
         start();
     }
     ~Gpsfake() { stop(); }
@@ -80,8 +86,11 @@ public:
         }
     }
 
+    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
+
 private:
     QStringList arguments_;
+    QTemporaryDir socketFolder_;
     QProcess process_;
 };
 
@@ -126,7 +135,7 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
     EXPECT_GE(lost, 1);
     {
         Gpsfake fake(file, port);
-        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 20000)) << "no fixes from gpsd";
+        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 20000)) << "no fixes from gpsd: " << fake.output().toStdString();
         fake.stop();
     }
     const std::size_t before = fixes.size();
@@ -158,5 +167,5 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
             return fixes.size() >= before + 3;
         },
         30000))
-        << "no fixes after gpsd restarted";
+        << "no fixes after gpsd restarted: " << again.output().toStdString();
 }
