@@ -64,7 +64,7 @@ public:
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            const char* argv[] = {"Xvfb", number.constData(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+            const char* argv[] = {"Xvfb", number.constData(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset", nullptr};
             pid_t pid = -1;
             const bool spawned =
                 posix_spawn(&pid, program.constData(), &actions, nullptr, const_cast<char**>(argv), environ) == 0;

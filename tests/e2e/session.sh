@@ -22,7 +22,9 @@ xvfb_start() {
       n=$((200 + (n - 200 + 1 + RANDOM % 7) % 700))
       continue
     fi
-    Xvfb ":$n" "$@" -nolisten tcp >>"${XVFB_LOG:-/dev/null}" 2>&1 &
+    # -noreset: without it the server starts afresh whenever its last client has gone (as
+    # the check below does), and a client that connects meanwhile is refused.
+    Xvfb ":$n" "$@" -nolisten tcp -noreset >>"${XVFB_LOG:-/dev/null}" 2>&1 &
     pid=$!
     for _ in $(seq 600); do
       kill -0 "$pid" 2>/dev/null || break

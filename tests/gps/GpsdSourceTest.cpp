@@ -44,6 +44,15 @@ int freePort()
     return ntohs(a.sin_port);
 }
 
+// What holds the port, for a failure's message.
+QString sockets(int port)
+{
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), {QStringLiteral("-tanp"), QStringLiteral("( sport = :%1 or dport = :%1 )").arg(port)});
+    ss.waitForFinished(5000);
+    return QString::fromLocal8Bit(ss.readAll());
+}
+
 bool waitFor(const std::function<bool()>& done, int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -135,7 +144,8 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
     EXPECT_GE(lost, 1);
     {
         Gpsfake fake(file, port);
-        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 20000)) << "no fixes from gpsd: " << fake.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 20000))
+            << "no fixes from gpsd: " << fake.output().toStdString() << sockets(port).toStdString();
         fake.stop();
     }
     const std::size_t before = fixes.size();
@@ -167,5 +177,5 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
             return fixes.size() >= before + 3;
         },
         30000))
-        << "no fixes after gpsd restarted: " << again.output().toStdString();
+        << "no fixes after gpsd restarted: " << again.output().toStdString() << sockets(port).toStdString();
 }
