@@ -41,6 +41,7 @@
 #include <QStandardPaths>
 #include <QBuffer>
 #include <QDateTime>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -647,10 +648,16 @@ bool EditorWindow::saveAs(const QString& path)
         }
         parts.push_back({tapePath, tape});
     }
-    // An imported route's readings join those of the announcement folder, with the route.
+    // An imported route's readings join those of the announcement folder, with the route:
+    // those of the names it still has (an import undone, or a stop renamed, leaves none).
     GtfsImport::Files readings;
-    if (!pendingReadings_.empty()) {
-        if (!GtfsImport::readingsFile(pendingReadings_, QFileInfo(tapePath).absolutePath(), &readings, &error)) {
+    std::vector<std::pair<QString, QString>> stillNamed;
+    for (const auto& reading : pendingReadings_)
+        if (std::any_of(doc_->stops().begin(), doc_->stops().end(),
+                        [&](const StopRecord& r) { return r.Chimei == reading.first; }))
+            stillNamed.push_back(reading);
+    if (!stillNamed.empty()) {
+        if (!GtfsImport::readingsFile(stillNamed, QFileInfo(tapePath).absolutePath(), &readings, &error)) {
             tell(QStringLiteral("保存できません"),
                  QStringLiteral("読みを加えられません: %1\n何も保存していません。").arg(error), true);
             return false;
@@ -662,8 +669,7 @@ bool EditorWindow::saveAs(const QString& path)
         tell(QStringLiteral("保存できません"), writeFailure(failure) + QStringLiteral("\n何も保存していません。"), true);
         return false;
     }
-    if (!pendingReadings_.empty()) {
-        pendingReadings_.clear();
+    if (!stillNamed.empty()) {
         QStringList kept = readings.warnings;
         for (const GtfsReadingsMerge::Conflict& c : readings.readings.conflicts)
             kept << QStringLiteral("「%1」の読みは「%2」のままです (フィードでは「%3」)").arg(c.written, c.kept, c.offered);
@@ -674,6 +680,10 @@ bool EditorWindow::saveAs(const QString& path)
                      .arg(kept.join(u'\n')),
                  false);
     }
+    // Those written are done; the others wait for their names to come back (a redo).
+    std::erase_if(pendingReadings_, [&](const auto& reading) {
+        return std::find(stillNamed.begin(), stillNamed.end(), reading) != stillNamed.end();
+    });
     doc_->markFareSaved(fare);
     if (withTape)
         doc_->markTapeSaved(tape);

@@ -185,6 +185,34 @@ TEST_F(GtfsImportDialogTest, TheChosenTripOpensAsANewDocumentOnceTheOpenOneIsSav
     EXPECT_TRUE(window->lastMessage().contains(u"ほんまちにちょうめ"_s)) << window->lastMessage().toStdString();
 }
 
+// A reading goes to readings.csv with its stop's name: not for a stop renamed before the
+// save, and with the next save once the name is back.
+TEST_F(GtfsImportDialogTest, ReadingsGoOnlyWithTheNamesTheSavedRouteHas)
+{
+    const QString folder = feed(GtfsFeedFixture::sample(), u"feed"_s);
+    whenModal<GtfsImportDialog>([&](GtfsImportDialog* d) {
+        ASSERT_TRUE(loaded(d, folder));
+        ASSERT_TRUE(d->chooseRoute(u"R1"_s));
+        ASSERT_TRUE(d->chooseTrip(u"T1"_s));
+        ASSERT_TRUE(d->ready()) << d->statusText().toStdString();
+        d->accept();
+    });
+    importFromMenu();
+    ASSERT_EQ(window->document().stopCount(), 4);
+    ASSERT_TRUE(window->document().setCell(0, RouteDocument::kNameColumn, u"駅前広場"_s));
+    const QString out = dir.filePath(u"out"_s);
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString readings = QDir(out).filePath(u"readings.csv"_s);
+    ASSERT_TRUE(window->saveAs(QDir(out).filePath(u"7.hy3"_s)));
+    EXPECT_TRUE(read(readings).contains("ほんまちにちょうめ")) << read(readings).toStdString();
+    EXPECT_FALSE(read(readings).contains("えきまえ")) << read(readings).toStdString();
+
+    ASSERT_TRUE(window->document().setCell(0, RouteDocument::kNameColumn, u"駅前"_s));
+    ASSERT_TRUE(window->save());
+    EXPECT_TRUE(read(readings).endsWith("駅前,えきまえ\n")) << read(readings).toStdString();
+    EXPECT_EQ(read(readings).count("ほんまちにちょうめ"), 1);
+}
+
 TEST_F(GtfsImportDialogTest, AStoppedOrCancelledImportChangesNothing)
 {
     const QString path = write(route(), u"12.hy3"_s);
