@@ -19,8 +19,18 @@ done
 run=$(mktemp -d)
 . "$(dirname "$0")/session.sh"
 apid= fpid= wpid=
+# The programs before their X server and bus (one whose display goes first may be slow
+# to end), each given 10 s.
 cleanup() {
+  local left
   for p in $wpid $apid $fpid; do kill "$p" 2>/dev/null; done
+  for _ in $(seq 100); do
+    left=0
+    for p in $wpid $apid $fpid; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ $left = 0 ] && break
+    sleep 0.1
+  done
+  for p in $wpid $apid $fpid; do kill -9 "$p" 2>/dev/null; done
   kill $xpid $bpid 2>/dev/null; wait 2>/dev/null; rm -rf "$run"
 }
 trap cleanup EXIT
