@@ -64,7 +64,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
 class Gpsfake {
 public:
     // -1: the log once; -c: a sentence every `cycle` seconds.
-    Gpsfake(const QString& logFile, int port, const QString& cycle = QStringLiteral("0.05"))
+    Gpsfake(const QString& logFile, int port, const QString& cycle)
         : arguments_{QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-c"), cycle,
                      QStringLiteral("-P"), QString::number(port), logFile}
     {
@@ -143,8 +143,10 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
     source.start();
     EXPECT_GE(lost, 1);
     {
-        Gpsfake fake(file, port);
-        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 20000))
+        // A sentence every 0.2 s: the log lasts 16 s. What gpsfake writes before the daemon
+        // opens its device is thrown away, and on a busy machine that can take seconds.
+        Gpsfake fake(file, port, QStringLiteral("0.2"));
+        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 30000))
             << "no fixes from gpsd: " << fake.output().toStdString() << sockets(port).toStdString();
         fake.stop();
     }

@@ -160,7 +160,8 @@ TEST_F(OpenJTalkEngineTest, PreparedAnnouncementsStartTheMomentTheyAreSpoken)
     count();
     const QStringList route{u"このバスは、車庫前行きです。整理券をお取りください。"_s, u"次は、本町二丁目です。"_s};
     speech->prepare(route);
-    ASSERT_TRUE(soundtest::waitUntil([&] { return speech->prefetchIdle(); }, 30000));
+    // The preparing runs at the lowest priority: on a busy machine it takes its time.
+    ASSERT_TRUE(soundtest::waitUntil([&] { return speech->prefetchIdle(); }, 120000));
     for (const QString& text : route) {
         speech->speak(text);
         // No event loop ran: the first sample is on the voice as speak returns.
