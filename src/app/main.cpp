@@ -31,6 +31,7 @@
 #include "panel/PassengerLayout.h"
 #include "platform/Fonts.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Utf8Locale.h"
 #include "remote/RemoteConsole.h"
 #include "settings/SettingsStore.h"
 #include "sound/AudioEngine.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     // panel's other controls as they are.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
+    Utf8Locale::ensure();
     // The executable's base name is the model number.
     const QString model = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QApplication::setApplicationName(model);

@@ -29,7 +29,9 @@ cp "$exe" "$run/FD-630"
 touch "$run/FD-630.portable"
 # The fare folder setting is empty at first: the current folder.
 cp "$(dirname "$0")/../../samples/data/1.hy3" "$run/"
-(cd "$run" && exec ./FD-630 >"$run/log" 2>&1) & apid=$!
+# Under a bare C locale, as a session without a UTF-8 locale has it: the windows still
+# carry their titles for window managers and tools such as xdotool (WM_NAME).
+(cd "$run" && exec env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE ./FD-630 >"$run/log" 2>&1) & apid=$!
 
 panel=$(find_window "トルマリオ - 型番:FD-630") || { cat "$run/log"; fail "no panel window"; }
 console=$(find_window "集中操作盤") || fail "no console window"

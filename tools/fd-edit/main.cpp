@@ -13,6 +13,7 @@
 #include "platform/Fonts.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ToolArguments.h"
+#include "platform/Utf8Locale.h"
 
 int main(int argc, char** argv)
 {
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
         return ToolArguments::usageError(QStringLiteral("fd-edit"), QStringLiteral("only one file, please"));
 
     QApplication app(argc, argv);
+    Utf8Locale::ensure();
     QApplication::setApplicationName(QStringLiteral("fd-edit"));
     installFontSubstitutions();
     QTranslator qtTranslator;
