@@ -1,5 +1,7 @@
 #include "gps/GpsdSource.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <cmath>
@@ -24,7 +26,11 @@ GpsdSource::GpsdSource(QString host, QString port, SequenceTimer& timer, QObject
 {
 }
 
-GpsdSource::~GpsdSource() = default;
+GpsdSource::~GpsdSource()
+{
+    if (lookup_ >= 0)
+        QHostInfo::abortHostLookup(lookup_);
+}
 
 QString GpsdSource::name() const
 {
@@ -55,9 +61,40 @@ void GpsdSource::start()
 
 void GpsdSource::connectToDaemon()
 {
+    // A name is looked up off the window's thread: a name server that is slow or out of
+    // reach would otherwise stop the program once a second.
+    if (!QHostAddress(host_).isNull()) {
+        connectTo({host_});
+        return;
+    }
+    lookup_ = QHostInfo::lookupHost(host_, this, [this](const QHostInfo& info) {
+        lookup_ = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            lost(QStringLiteral("cannot connect to gpsd at %1:%2 (%3)").arg(host_, port_, info.errorString()));
+            return;
+        }
+        QStringList addresses;
+        for (const QHostAddress& a : info.addresses())
+            addresses << a.toString();
+        connectTo(addresses);
+    });
+}
+
+void GpsdSource::connectTo(const QStringList& addresses)
+{
+    // Each address in turn, as libgps itself goes through a name's.
     auto c = std::make_unique<Connection>();
-    if (gps_open(host_.toUtf8().constData(), port_.toUtf8().constData(), &c->data) != 0) {
-        lost(QStringLiteral("cannot connect to gpsd at %1:%2 (%3)").arg(host_, port_, QString::fromLocal8Bit(gps_errstr(errno))));
+    int error = 0;
+    bool opened = false;
+    for (const QString& address : addresses) {
+        if (gps_open(address.toUtf8().constData(), port_.toUtf8().constData(), &c->data) == 0) {
+            opened = true;
+            break;
+        }
+        error = errno;
+    }
+    if (!opened) {
+        lost(QStringLiteral("cannot connect to gpsd at %1:%2 (%3)").arg(host_, port_, QString::fromLocal8Bit(gps_errstr(error))));
         return;
     }
     c->open = true;

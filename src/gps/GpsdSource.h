@@ -2,6 +2,7 @@
 // Fixes from the gpsd daemon through libgps: connects to HOST:PORT, watches its
 // reports and connects again when the daemon goes away or restarts.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "gps/PositionSource.h"
@@ -26,6 +27,7 @@ public:
 
 private:
     void connectToDaemon();
+    void connectTo(const QStringList& addresses);
     void readReports();
     void lost(const QString& why);
 
@@ -35,6 +37,7 @@ private:
     SequenceTimer& timer_;
     std::unique_ptr<Connection> connection_;
     QSocketNotifier* notifier_ = nullptr;
+    int lookup_ = -1;   // the daemon's host name being looked up
     bool hadFix_ = false;
     bool reportedLost_ = false;
 };

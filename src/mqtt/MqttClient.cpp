@@ -1,5 +1,7 @@
 #include "mqtt/MqttClient.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -77,6 +79,8 @@ MqttClient::MqttClient(Options options, SequenceTimer* timer, QObject* parent)
 
 MqttClient::~MqttClient()
 {
+    if (lookup_ >= 0)
+        QHostInfo::abortHostLookup(lookup_);
     reconnect_.stop();
     if (mosq_ && connected_) {
         // A clean goodbye: the broker then drops the last will, so the online flag
@@ -125,6 +129,37 @@ void MqttClient::say(const QString& line)
 void MqttClient::attempt()
 {
     dropConnection();
+    // A broker's name is looked up off the window's thread first: a name server that is
+    // slow or out of reach would otherwise stop the program at every try. libmosquitto
+    // is still given the name (a TLS certificate is checked against it).
+    const QString& host = opt_.url.host;
+    if (!QHostAddress(host).isNull()) {
+        connectNow();
+        return;
+    }
+    lookup_ = QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) {
+        lookup_ = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+            attemptFailed(info.errorString());
+        else
+            connectNow();
+    });
+}
+
+void MqttClient::attemptFailed(const QString& why)
+{
+    const MqttUrl& u = opt_.url;
+    dropConnection();
+    if (!opt_.reconnect) {
+        reconnect_.stop();
+        say(QStringLiteral("cannot reach %1 (%2)").arg(u.display(), why));
+    } else if (reconnect_.lost()) {
+        say(QStringLiteral("cannot reach %1 (%2); trying again").arg(u.display(), why));
+    }
+}
+
+void MqttClient::connectNow()
+{
     const MqttUrl& u = opt_.url;
     mosq_ = mosquitto_new(nullptr, true, this);
     if (!mosq_) {
@@ -164,14 +199,7 @@ void MqttClient::attempt()
     }
     const int rc = mosquitto_connect_async(mosq_, u.host.toUtf8().constData(), u.port, opt_.keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : text(mosquitto_strerror(rc));
-        dropConnection();
-        if (!opt_.reconnect) {
-            reconnect_.stop();
-            say(QStringLiteral("cannot reach %1 (%2)").arg(u.display(), why));
-        } else if (reconnect_.lost()) {
-            say(QStringLiteral("cannot reach %1 (%2); trying again").arg(u.display(), why));
-        }
+        attemptFailed(rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : text(mosquitto_strerror(rc)));
         return;
     }
     watchSocket();

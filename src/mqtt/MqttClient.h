@@ -74,6 +74,8 @@ private:
     friend struct MqttCallbacks;
 
     void attempt();
+    void connectNow();
+    void attemptFailed(const QString& why);
     void watchSocket();
     void afterLoop(int rc);
     void dropConnection();
@@ -90,6 +92,7 @@ private:
     QSocketNotifier* writeWatch_ = nullptr;
     QTimer misc_;
     std::vector<std::pair<QString, int>> subscriptions_;
+    int lookup_ = -1;            // the broker's name being looked up
     bool connected_ = false;
     bool lost_ = false;          // the connection ended inside a libmosquitto call
     bool refused_ = false;       // the broker refused us: no retrying will help

@@ -65,7 +65,7 @@ class Gpsfake {
 public:
     // -1: the log once; -c: a sentence every `cycle` seconds.
     Gpsfake(const QString& logFile, int port, const QString& cycle)
-        : arguments_{QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-c"), cycle,
+        : arguments_{QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("3"), QStringLiteral("-c"), cycle,
                      QStringLiteral("-P"), QString::number(port), logFile}
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -95,7 +95,8 @@ public:
         }
     }
 
-    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
+    // The end of what gpsfake and the daemon said, for a failure's message.
+    QString output() { return QString::fromLocal8Bit(process_.readAll().right(6000)); }
 
 private:
     QStringList arguments_;
@@ -139,14 +140,25 @@ TEST(GpsdSource, FixesFromTheDaemonAndAgainAfterItRestarts)
     QObject::connect(&source, &PositionSource::noFix, [&](const QString&) { ++lost; });
     QString mode;
     QObject::connect(&source, &PositionSource::receiverMode, [&](const QString& m) { mode = m; });
-    // No daemon yet: the source keeps trying.
+    // No daemon yet: the source keeps trying. The name is looked up off the caller's
+    // thread, so start returns before anything is known.
     source.start();
-    EXPECT_GE(lost, 1);
+    EXPECT_EQ(lost, 0);
+    ASSERT_TRUE(waitFor([&] { return lost >= 1; }, 10000));
     {
         // A sentence every 0.2 s: the log lasts 16 s. What gpsfake writes before the daemon
         // opens its device is thrown away, and on a busy machine that can take seconds.
         Gpsfake fake(file, port, QStringLiteral("0.2"));
-        ASSERT_TRUE(waitFor([&] { return fixes.size() >= 8; }, 30000))
+        // Now and then gpsfake's device never reaches its daemon, without a word: the
+        // daemon then serves its clients and has nothing to report. One whose log ran out
+        // before any fix came is started again.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (!fake.running() && fixes.empty())
+                    fake.start();
+                return fixes.size() >= 8;
+            },
+            60000))
             << "no fixes from gpsd: " << fake.output().toStdString() << sockets(port).toStdString();
         fake.stop();
     }

@@ -64,8 +64,9 @@ TEST_F(MqttClientTest, MessagesBothWaysWithCorrelationData)
     EXPECT_EQ(seenB.messages[1].payload, QByteArray("駅前"));
     EXPECT_EQ(seenB.messages[1].correlationData, QByteArray("id-7"));
 
-    // A late subscriber gets the retained state with the flag.
-    MqttClient c(optionsFor(broker.url(QStringLiteral("t"))));
+    // A late subscriber gets the retained state with the flag; it names the broker by a
+    // host name, looked up before the connection.
+    MqttClient c(optionsFor(broker.url(QStringLiteral("t")).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"))));
     Seen seenC;
     seenC.watch(c);
     c.subscribe(QStringLiteral("fd630/t/state"));
@@ -73,6 +74,24 @@ TEST_F(MqttClientTest, MessagesBothWaysWithCorrelationData)
     ASSERT_TRUE(spinUntil([&] { return seenC.messages.size() == 1; }));
     EXPECT_TRUE(seenC.messages[0].retained);
     EXPECT_TRUE(seenA.notices.isEmpty()) << seenA.notices.join(u'\n').toStdString();
+}
+
+// A broker's name is looked up off the window's thread: start returns at once, and a
+// name no one knows is one line.
+TEST_F(MqttClientTest, ANameNotFoundIsOneLineAndNeverHoldsTheCaller)
+{
+    MqttClient::Options o = optionsFor(QStringLiteral("mqtt://no-such-host.invalid/t"));
+    o.reconnect = false;
+    MqttClient client(o);
+    Seen seen;
+    seen.watch(client);
+    client.start();
+    EXPECT_TRUE(seen.notices.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !seen.notices.isEmpty(); }, 60000));
+    ASSERT_EQ(seen.notices.size(), 1);
+    EXPECT_TRUE(seen.notices[0].contains(QStringLiteral("cannot reach mqtt://no-such-host.invalid:1883/t (")))
+        << seen.notices[0].toStdString();
+    EXPECT_FALSE(client.isConnected());
 }
 
 TEST_F(MqttClientTest, WrongPasswordIsOneLineAndNoMoreTries)
