@@ -167,6 +167,11 @@ err=$("$ctl" --mqtt "$url" route 999 2>&1); rc=$?
 [ $rc = 1 ] && [ "$err" = "fd-ctl: 指定した系統のデータがありません..." ] || fail "fd-ctl --mqtt route 999: $rc $err"
 "$ctl" --mqtt "$url" next || fail "fd-ctl --mqtt next failed"
 case $("$ctl" --mqtt "$url" state --json) in *'"stop_number":5'*) ;; *) fail "fd-ctl --mqtt state: $("$ctl" --mqtt "$url" state --json)" ;; esac
+# A broker address that refuses at once: one line and exit 1, not a wait for good.
+closed=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+err=$(timeout 20 "$ctl" --mqtt "mqtt://127.0.0.1:$closed/bus1" next 2>&1); rc=$?
+[ $rc = 1 ] && [ "$err" = "fd-ctl: mqtt: cannot reach mqtt://127.0.0.1:$closed/bus1 (Connection refused)" ] ||
+    fail "fd-ctl --mqtt to a closed port: $rc $err"
 note "fd-ctl done"
 
 pub "backlight on2"

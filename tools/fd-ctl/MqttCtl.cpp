@@ -153,7 +153,9 @@ int run(const CtlArguments& a)
             finish(kFailed);
         });
     }
-    client.start();
+    // Started from the event loop: a broker that refuses at once is told inside start, and
+    // an exit asked for before exec runs would be lost (fd-ctl would then wait for good).
+    QTimer::singleShot(0, &client, [&] { client.start(); });
     QCoreApplication::exec();
     return exitCode;
 }
