@@ -56,7 +56,11 @@ TEST_F(MqttClientTest, MessagesBothWaysWithCorrelationData)
     a.start();
     b.start();
     ASSERT_TRUE(spinUntil([&] { return seenA.connects == 1 && seenB.connects == 1; }));
-    // The subscription is made once connected; a retained message arrives whenever that is.
+    // The subscription is made once connected: it is in place when b hears its own message
+    // (one connection keeps its order), and only then can a's unretained one reach b.
+    ASSERT_TRUE(b.publish(QStringLiteral("fd630/t/probe"), "p", 1, false));
+    ASSERT_TRUE(spinUntil([&] { return !seenB.messages.empty(); }));
+    seenB.messages.clear();
     ASSERT_TRUE(a.publish(QStringLiteral("fd630/t/state"), "{\"x\":1}", 1, true));
     ASSERT_TRUE(a.publish(QStringLiteral("fd630/t/reply"), "駅前", 1, false, QByteArray("id-7")));
     ASSERT_TRUE(spinUntil([&] { return seenB.messages.size() == 2; }));
@@ -144,6 +148,10 @@ TEST_F(MqttClientTest, ReconnectsAfterTheBrokerComesBackAndSubscribesAgain)
     timer.fireAll();
     ASSERT_TRUE(spinUntil([&] { return seen.connects == 2; }));
     EXPECT_EQ(seen.notices.size(), 2);   // lost, connected again
+    // Subscribed again once it hears its own message there.
+    ASSERT_TRUE(c.publish(QStringLiteral("fd630/t/command"), "probe", 1, false));
+    ASSERT_TRUE(spinUntil([&] { return seen.messages.size() == 1; }));
+    seen.messages.clear();
     MqttClient other(optionsFor(broker.url(QStringLiteral("t"))));
     Seen o;
     o.watch(other);
