@@ -16,10 +16,10 @@ bool utf8()
 
 } // namespace
 
-bool Utf8Locale::ensure()
+void Utf8Locale::ensure()
 {
     if (utf8())
-        return true;
+        return;
     QByteArray name = std::setlocale(LC_CTYPE, nullptr);
     // ja_JP.eucJP@variant -> ja_JP.UTF-8
     if (const qsizetype at = name.indexOf('@'); at >= 0)
@@ -28,6 +28,5 @@ bool Utf8Locale::ensure()
         name.truncate(dot);
     for (const QByteArray& candidate : {name + ".UTF-8", QByteArray("C.UTF-8"), QByteArray("C.utf8")})
         if (std::setlocale(LC_CTYPE, candidate.constData()) && utf8())
-            return true;
-    return false;
+            return;
 }

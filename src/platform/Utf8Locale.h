@@ -7,6 +7,6 @@
 // Called once QApplication exists: its constructor applies the environment's locale.
 namespace Utf8Locale {
 // Keeps the language and country of LC_CTYPE where a UTF-8 form of it is installed,
-// else C.UTF-8. False when the C library has no UTF-8 locale at all.
-bool ensure();
+// else C.UTF-8; as it was when the C library has no UTF-8 locale at all.
+void ensure();
 }
